@@ -1,0 +1,51 @@
+/* Internal operations of acquisition shared between its files and with
+ * set-up and the camera order, and the camera features and values that more
+ * than one of those files writes. */
+#ifndef FENNICK_ACQUIRE_ACQUIRE_H
+#define FENNICK_ACQUIRE_ACQUIRE_H
+
+#include <stdint.h>
+
+#include "corapi.h"
+#include "genie.h"
+
+/* Camera features written by more than one operation. */
+#define GENIE_FEATURE_TRIGGER_ENABLE "TriggerEnable"
+#define GENIE_FEATURE_TRIGGER_SOURCE "TriggerSource"
+#define GENIE_TRIGGER_OFF 0            /* "TriggerEnable" value that switches the trigger off */
+#define GENIE_TRIGGER_SOURCE_DEFAULT 0 /* "TriggerSource" a camera is left with */
+
+#define GENIE_XFER_ONE_FRAME 1u    /* CorXferStart count of a single frame */
+#define GENIE_LERROR_FAILED (-1)   /* lError after a failed feature write or frame copy */
+#define GENIE_LIVE_STOP_USER_VAL (-1) /* user value handed to the live stop by the callers that end a live acquisition */
+
+/* Brings the slot's camera in line with the object's exposure, gain, black
+ * level and trigger, writing only what differs from the slot's caches.  The
+ * caller holds the slot's per-camera write lock; the slot is open. */
+void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie);
+
+/* Writes one 32-bit camera feature.  A failure is printed and marks the
+ * record's lError; the caller goes on either way, so there is no result. */
+void _WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
+
+/* End-of-frame callback registered with every transfer; the context is the
+ * slot's tGenieAcq entry.  Copies the frame into the host image, flags a live
+ * frame, completes a pending acquisition, sets the done event.  Returns 0. */
+uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount);
+
+/* Delivers the slot's pending completion exactly once, under its completion
+ * lock: calls the host, clears bPending, drops the pending read hold.  When
+ * the completion lock stays busy for a second it reports that and leaves the
+ * completion to the thread that holds the lock. */
+void _AcqFinished(tGenieAcqEntry *ptEntry);
+
+/* Waits for the frame of slot iCamNum with the object's timeout.  0 or -1.
+ * A null status pointer is not written. */
+int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus);
+
+/* Start (bStart non-zero) or stop of the live acquisition, with the caller
+ * holding the locks.  0 on success, -1 or a transfer-wait status otherwise.
+ * A null status pointer is not written. */
+int32_t _LiveAcquire(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus);
+
+#endif

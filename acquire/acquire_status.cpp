@@ -1,0 +1,41 @@
+/* ztGenieAcquireStatus: tells the host whether an object's camera runs the
+ * live acquisition of that object, has a frame pending, or is idle. */
+#include "acquire.h"
+#include "atomic_field.h"
+#include "fennick.h"
+#include "genie.h"
+#include "locks.h"
+
+namespace {
+
+/* Everything of the status export that runs under the record's read hold. */
+int32_t _ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, const tGenie *ptGenie) {
+  if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj) {
+    _SetStatus(piState, GENIE_STATE_LIVE);
+    return 0;
+  }
+  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  if (iCamNum < 0) {
+    _SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
+    return -1;
+  }
+  // The state belongs to the camera: a frame pending on it shows for every
+  // object of that camera, whichever object started it.
+  _SetStatus(piState, AtomicLoad(&tGenieAcq[iCamNum].bPending) != 0 ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int32_t *piState,
+                                                                     int32_t *piError, tGenie *ptGenie) {
+  _SetStatus(piError, GENIE_STATUS_OK);
+  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+    _SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
+    return -1;
+  }
+  GET_READ_LOCK(&ptGenie->lRWState);
+  const int32_t iResult = _ReadState(ptObj, piState, piError, ptGenie);
+  RELEASE_READ_LOCK(&ptGenie->lRWState);
+  return iResult;
+}

@@ -1,0 +1,116 @@
+/* Frame delivery and completion: the transfer's end-of-frame callback,
+ * which copies a landed frame into the host's image, and the one place
+ * where an acquisition is completed, exactly once, whether its frame came or
+ * the completion was forced. */
+#include <stddef.h>
+#include <stdio.h>
+
+#include "acquire.h"
+#include "atomic_field.h"
+#include "corapi.h"
+#include "genie.h"
+#include "locks.h"
+
+namespace {
+
+constexpr char kszAcqFinishedFailed[] = "_AcqFinished failed\n";
+constexpr uint32_t kulFirstPixel = 0;
+constexpr uint32_t kulBufferOffset = 0;
+// A whole frame is read in one call whose byte count the host's 32-bit
+// arithmetic could hold; a larger frame cannot be in a 32-bit process.
+constexpr int64_t kllMaxFrameBytes = INT32_MAX;
+constexpr int32_t kbLiveFrameLanded = 1;
+
+/* Copies the frame from the slot's buffer into the object's image, reading
+ * each field of the image descriptor once.  A descriptor without image
+ * memory or without rows to copy reads nothing.  A failed read marks the
+ * record's lError and ends the copy; rows already copied stay. */
+void _CopyFrame(const tGenieAcqEntry *ptEntry, const tAcqObject *ptObj, tGenie *ptGenie) {
+  const tImageDesc *ptImage = ptObj->ptImage;
+  if (ptImage == nullptr) return;
+  uint8_t *pPixels = ptImage->pPixels;
+  const int32_t iRowLen = ptImage->iRowLen;
+  const int32_t iRows = ptImage->iRows;
+  const int32_t iPitch = ptImage->iPitch;
+  const int32_t iFirstRow = ptImage->iFirstRow;
+  if (pPixels == nullptr || iRows <= 0 || iRowLen <= 0) return;
+
+  uint8_t *pDest = pPixels + static_cast<ptrdiff_t>(static_cast<int64_t>(iFirstRow) * iPitch);
+  const CORHANDLE hBuffer = AtomicLoad(&ptEntry->hBuffer);
+  if (iPitch == iRowLen) {
+    // Rows back to back: one read of the whole frame.
+    const int64_t llBytes = static_cast<int64_t>(iRows) * iRowLen;
+    if (llBytes > kllMaxFrameBytes ||
+        CorBufferRead(hBuffer, kulBufferOffset, kulBufferOffset, pDest, static_cast<uint32_t>(llBytes)) != 0) {
+      AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
+    }
+    return;
+  }
+  uint32_t ulCount = 0;
+  const uint32_t ulLastPixel = static_cast<uint32_t>(iRowLen - 1);
+  const uint32_t ulRowBytes = static_cast<uint32_t>(iRowLen);
+  for (uint32_t ulRow = 0; ulRow < static_cast<uint32_t>(iRows); ++ulRow) {
+    if (CorBufferReadLine(hBuffer, kulFirstPixel, ulRow, ulLastPixel, ulRow, &ulCount, pDest, ulRowBytes) != 0) {
+      AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
+      return;
+    }
+    pDest += iPitch;
+  }
+}
+
+/* Raises the host's live-frame flag of the object; an object without live
+ * records has no flag to raise. */
+void _FlagLiveFrame(const tAcqObject *ptObj) {
+  const tCamSettings *ptSettings = ptObj->ptSettings;
+  if (ptSettings == nullptr) return;
+  const tLiveView *ptLiveView = ptSettings->ptLiveView;
+  if (ptLiveView == nullptr) return;
+  tLiveState *ptLiveState = ptLiveView->ptLiveState;
+  if (ptLiveState == nullptr) return;
+  // The host reads and clears this flag on its own threads.
+  AtomicStore(&ptLiveState->bLiveFrame, kbLiveFrameLanded);
+}
+
+}  // namespace
+
+uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+  (void)ulEventType;
+  (void)ulEventCount;
+  tGenieAcqEntry *ptEntry = static_cast<tGenieAcqEntry *>(pContext);
+  const tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
+  // A frame before any acquisition on this slot has no destination and
+  // nobody waiting for it.
+  if (ptObj == nullptr) return 0;
+  tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
+
+  _CopyFrame(ptEntry, ptObj, ptGenie);
+  if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj) _FlagLiveFrame(ptObj);
+  // The test under the completion lock is the one that counts; this look
+  // only spares the lock for the frames of a running live acquisition.
+  if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+  // Set last, so a waiting host thread wakes only after the host has been
+  // told and the image is complete.
+  const HANDLE hDoneEvent = AtomicLoad(&ptEntry->hDoneEvent);
+  if (hDoneEvent != nullptr) SetEvent(hDoneEvent);
+  return 0;
+}
+
+void _AcqFinished(tGenieAcqEntry *ptEntry) {
+  if (!GET_WRITE_LOCK(&ptEntry->lDoneLock)) {
+    // Another completer holds the lock, most likely inside a slow host
+    // callback for this very acquisition.  It completes it; going on
+    // without the lock could call the host and drop the hold twice.
+    fputs(kszAcqFinishedFailed, stdout);
+    fflush(stdout);
+    return;
+  }
+  if (AtomicLoad(&ptEntry->bPending) != 0) {
+    const tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
+    const tAcqDoneFn pfnAcqDone = AtomicLoad(&ptGenie->pfnAcqDone);
+    if (pfnAcqDone != nullptr) pfnAcqDone(AtomicLoad(&ptEntry->ptAcqObj), AtomicLoad(&ptEntry->lUserVal));
+    AtomicStore(&ptEntry->bPending, 0);
+    // The pending acquisition's read hold on the slot goes with it.
+    RELEASE_READ_LOCK(&ptEntry->lRWState);
+  }
+  RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
+}

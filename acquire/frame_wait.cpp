@@ -1,0 +1,95 @@
+/* Waiting for a started frame: the internal wait for one slot, which also
+ * completes the frame by force when it does not come in time, and the
+ * export ztGenieWaitAcquire built on it. */
+#include <stdio.h>
+
+#include "acquire.h"
+#include "atomic_field.h"
+#include "corapi.h"
+#include "fennick.h"
+#include "genie.h"
+#include "locks.h"
+#include "status_printer.h"
+
+namespace {
+
+constexpr char kszDoneTimeout[] = "_ztGenieWaitAcquire2: Timeout waiting for acquisition to complete\n";
+
+/* True when the object is the running live acquisition's: its frames never
+ * end, so nobody waits for them. */
+bool _IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
+  return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
+}
+
+/* Everything of ztGenieWaitAcquire that runs under the record's read hold. */
+int32_t _WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
+  if (_IsLiveObject(ptGenie, ptObj)) {
+    _SetStatus(piStatus, GENIE_STATUS_LIVE);
+    return -1;
+  }
+  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  if (iCamNum < 0) {
+    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
+    return -1;
+  }
+  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  GET_READ_LOCK(&ptEntry->lRWState);
+  const int32_t iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);
+  RELEASE_READ_LOCK(&ptEntry->lRWState);
+  return iResult;
+}
+
+}  // namespace
+
+int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
+  _SetStatus(piStatus, GENIE_STATUS_OK);
+  if (_IsLiveObject(ptGenie, ptObj)) {
+    _SetStatus(piStatus, GENIE_STATUS_LIVE);
+    return -1;
+  }
+  const uint32_t ulTimeoutMs = _TimeoutMs(ptObj);
+  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  const CORHANDLE hXfer = ptGenie->atCamDev[iCamNum].hXfer;
+  if (AtomicLoad(&ptEntry->bPending) == 0) {
+    // Nothing pending: only let a transfer that still runs end.
+    CorXferWait(hXfer, ulTimeoutMs);
+    return 0;
+  }
+  const CORSTATUS ulStatus = CorXferWait(hXfer, ulTimeoutMs);
+  if (ulStatus != 0) {
+    _PrintCorStatus(ulStatus);
+    // Only the camera library's time-out means the frame will not come; on
+    // any other failure the frame stays pending for a later wait.
+    if (_IsCorTimeout(ulStatus)) {
+      _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+      if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+    }
+    return -1;
+  }
+  // The transfer has ended; the done event tells when the frame callback
+  // has copied the frame and told the host.
+  if (WaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) == WAIT_TIMEOUT) {
+    _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+    fputs(kszDoneTimeout, stdout);
+    fflush(stdout);
+    if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+  }
+  return 0;
+}
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieWaitAcquire(tAcqObject *ptObj, int32_t lUnused1,
+                                                                   int32_t lUnused2, int32_t *piStatus,
+                                                                   tGenie *ptGenie) {
+  (void)lUnused1;
+  (void)lUnused2;
+  _SetStatus(piStatus, GENIE_STATUS_OK);
+  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+    _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
+    return -1;
+  }
+  if (ptObj == nullptr) return 0;
+  GET_READ_LOCK(&ptGenie->lRWState);
+  const int32_t iResult = _WaitForObject(ptObj, piStatus, ptGenie);
+  RELEASE_READ_LOCK(&ptGenie->lRWState);
+  return iResult;
+}

@@ -1,0 +1,147 @@
+/* Camera parameter programming: brings one camera's gain, black level, frame
+ * rate, exposure time and trigger in line with an acquisition object's
+ * settings, writing only what changed since the slot's last programming. */
+#include "acquire.h"
+#include "atomic_field.h"
+#include "corapi.h"
+#include "genie.h"
+#include "status_printer.h"
+
+namespace {
+
+constexpr char kszFeatureGain[] = "Gain";
+constexpr char kszFeatureBlackLevel[] = "BlackLevel";
+constexpr char kszFeatureFrameRate[] = "FrameRate";
+constexpr char kszFeatureExposureTime[] = "ExposureTime";
+
+// Bounds of the host's settings, applied in place so the host reads back
+// what the camera was given.
+constexpr double kdGainMin = -60.0;
+constexpr double kdGainMax = 120.0;
+constexpr double kdBlackMin = -128.0;
+constexpr double kdBlackMax = 127.0;
+constexpr double kdExposureMinMs = 0.1;
+constexpr double kdExposureMaxMs = 4000.0;
+
+// A gain factor of 1.0 is camera gain 0; each factor step is 120 units.
+constexpr double kdGainUnitsPerFactor = 120.0;
+constexpr int32_t kiGainMin = -60;
+constexpr int32_t kiGainMax = 120;
+constexpr int32_t kiBlackMin = -128;
+constexpr int32_t kiBlackMax = 127;
+
+// The frame period is the exposure plus a fixed read-out gap; the rate is
+// written in thousandths of a hertz, in steps of 10, between 0.1 and 60 Hz.
+constexpr double kdFrameGapUs = 100.0;
+constexpr double kdUsPerSecond = 1000000.0;
+constexpr double kdMilliHzPerHz = 1000.0;
+constexpr int32_t kiRateStep = 10;
+constexpr int32_t kiRateMinMilliHz = 100;
+constexpr int32_t kiRateMaxMilliHz = 60000;
+constexpr uint32_t kulMilliHzPerHz = 1000u;
+
+/* When the wanted value differs from the one last programmed, bounds it in
+ * place and tells whether the bounded value still differs.  An unchanged
+ * value is neither bounded nor written. */
+bool _BoundIfChanged(double *pdValue, double dSent, double dMin, double dMax) {
+  if (*pdValue == dSent) return false;
+  if (*pdValue < dMin) *pdValue = dMin;
+  if (*pdValue > dMax) *pdValue = dMax;
+  return *pdValue != dSent;
+}
+
+int32_t _Clamp(int32_t iValue, int32_t iMin, int32_t iMax) {
+  if (iValue < iMin) return iMin;
+  if (iValue > iMax) return iMax;
+  return iValue;
+}
+
+/* The live frame-rate cap in thousandths of a hertz.  The host's hertz are
+ * multiplied as a 32-bit product, wrapping as the host's own 32-bit
+ * arithmetic would.  Without live records there is no cap. */
+bool _LiveRateCap(const tCamSettings *ptSettings, int32_t *plCap) {
+  const tLiveView *ptLiveView = ptSettings->ptLiveView;
+  if (ptLiveView == nullptr) return false;
+  *plCap = static_cast<int32_t>(static_cast<uint32_t>(ptLiveView->iLiveMaxRate) * kulMilliHzPerHz);
+  return true;
+}
+
+/* Writes "FrameRate" and "ExposureTime" for the settings' exposure. */
+void _ProgramExposure(tCamSettings *ptSettings, tCamDev *ptDev, bool bLive, tGenie *ptGenie) {
+  ptDev->dExposureSent = ptSettings->dExposure;
+  const double dExposureUs = ptSettings->dExposure * GENIE_US_PER_MS;
+  int32_t lRate = _TruncToInt32((kdUsPerSecond / (dExposureUs + kdFrameGapUs)) * kdMilliHzPerHz);
+  lRate -= lRate % kiRateStep;
+  lRate = _Clamp(lRate, kiRateMinMilliHz, kiRateMaxMilliHz);
+  int32_t lCap = 0;
+  if (bLive && _LiveRateCap(ptSettings, &lCap) && lRate > lCap) {
+    // The cap is used as it comes.  The exposure is marked unknown so the
+    // next programming sends it again and the rate can recover.
+    lRate = lCap;
+    ptDev->dExposureSent = GENIE_EXPOSURE_UNKNOWN;
+  }
+  _WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureFrameRate, lRate);
+  _WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureExposureTime, _TruncToInt32(dExposureUs));
+}
+
+/* Writes "TriggerEnable" when the wanted trigger differs from the cache,
+ * and selects the default trigger source whenever the trigger is on. */
+void _ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, CORHANDLE hAcqDevice,
+                     tGenie *ptGenie) {
+  const int32_t bTrigger = ptSettings->bTrigger;
+  if (bTrigger == AtomicLoad(&ptEntry->bTrigEnabled)) return;
+  AtomicStore(&ptEntry->bTrigEnabled, bTrigger);
+  _WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
+  // The source is set even when the enable write failed: the camera may
+  // still have taken it, and the cache already says it did.
+  if (bTrigger != GENIE_TRIGGER_OFF) {
+    _WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
+  }
+}
+
+}  // namespace
+
+void _WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
+  const CORSTATUS ulStatus = CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
+  if (ulStatus == 0) return;
+  _PrintCorStatus(ulStatus);
+  AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
+}
+
+void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie) {
+  tCamSettings *ptSettings = ptObj->ptSettings;
+  tCamDev *ptDev = &ptGenie->atCamDev[iCamNum];
+  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
+  const bool bLive = AtomicLoad(&ptGenie->bLive) != 0;
+
+  const bool bWriteGain = _BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kdGainMin, kdGainMax);
+  const bool bWriteBlack = _BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kdBlackMin, kdBlackMax);
+  // While any camera runs live, exposure and frame rate go out every time,
+  // so the live rate cap is applied even when the exposure is unchanged.
+  const bool bWriteExposure =
+      _BoundIfChanged(&ptSettings->dExposure, ptDev->dExposureSent, kdExposureMinMs, kdExposureMaxMs) || bLive;
+  const bool bWriteAny = bWriteGain || bWriteBlack || bWriteExposure;
+
+  if (AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
+    // A triggered camera is switched off before its parameters change, so
+    // no frame is taken with half of them; with nothing to change it stays
+    // armed and only the trigger itself is looked at.
+    if (bWriteAny) {
+      AtomicStore(&ptEntry->bTrigEnabled, GENIE_TRIGGER_OFF);
+      _WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
+    }
+  }
+  if (bWriteGain) {
+    ptDev->dGainSent = ptSettings->dGain;
+    const int32_t lGain = _TruncToInt32(ptSettings->dGain * kdGainUnitsPerFactor - kdGainUnitsPerFactor);
+    _WriteFeature(ptGenie, hAcqDevice, kszFeatureGain, _Clamp(lGain, kiGainMin, kiGainMax));
+  }
+  if (bWriteBlack) {
+    ptDev->dBlackSent = ptSettings->dBlack;
+    _WriteFeature(ptGenie, hAcqDevice, kszFeatureBlackLevel,
+                  _Clamp(_TruncToInt32(ptSettings->dBlack), kiBlackMin, kiBlackMax));
+  }
+  if (bWriteExposure) _ProgramExposure(ptSettings, ptDev, bLive, ptGenie);
+  _ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie);
+}

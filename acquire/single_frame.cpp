@@ -1,0 +1,95 @@
+/* ztGenieAcquire: takes one frame from the camera of a host acquisition
+ * object into that object's image, and can wait for it.  The frame is
+ * started under the slot's per-camera write lock, which is then handed over
+ * to the pending frame as one read hold that its completion drops. */
+#include <stdio.h>
+
+#include "acquire.h"
+#include "atomic_field.h"
+#include "corapi.h"
+#include "fennick.h"
+#include "genie.h"
+#include "locks.h"
+#include "status_printer.h"
+
+namespace {
+
+constexpr char kszSlotLockFailed[] = "Acq: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lRWState) failed\n";
+
+/* Lets whatever ran on the slot before end first.  A pending frame is
+ * waited for like any other; otherwise a transfer that is still running is
+ * given the object's timeout to end.  Neither outcome stops the new frame:
+ * the result is only what a call without waiting reports. */
+int32_t _WaitOutPrevious(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
+  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  if (AtomicLoad(&ptEntry->bPending) != 0) {
+    GET_READ_LOCK(&ptEntry->lRWState);
+    const int32_t iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);
+    RELEASE_READ_LOCK(&ptEntry->lRWState);
+    return iResult;
+  }
+  return static_cast<int32_t>(CorXferWait(ptGenie->atCamDev[iCamNum].hXfer, _TimeoutMs(ptObj)));
+}
+
+/* Everything of ztGenieAcquire that runs under the record's read hold. */
+int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
+  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  if (iCamNum < 0) {
+    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
+    return -1;
+  }
+  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  const CORHANDLE hXfer = ptGenie->atCamDev[iCamNum].hXfer;
+
+  int32_t iResult = _WaitOutPrevious(ptGenie, iCamNum, ptObj, piStatus);
+  if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
+    fputs(kszSlotLockFailed, stdout);
+    fflush(stdout);
+    _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+    // Another frame took the slot in between and is still pending: it is
+    // completed now, so the camera does not stay blocked behind it.
+    if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+    return -1;
+  }
+  if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
+    iResult = _LiveAcquire(ptGenie, AtomicLoad(&ptGenie->ptLiveObj), 0, GENIE_LIVE_STOP_USER_VAL, piStatus);
+    if (iResult != 0) {
+      RELEASE_WRITE_LOCK(&ptEntry->lRWState);
+      return iResult;
+    }
+  }
+
+  AtomicStore(&ptEntry->ptAcqObj, ptObj);
+  _ProgramCamera(ptObj, iCamNum, ptGenie);
+  AtomicStore(&ptEntry->lUserVal, lUserVal);
+  AtomicStore(&ptEntry->bPending, 1);
+  ResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
+  // From here the frame owns one read hold on the slot; the frame callback
+  // may complete it, and drop that hold, before CorXferStart returns.
+  WRITE_TO_READ_LOCK(&ptEntry->lRWState);
+
+  const CORSTATUS ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
+  if (ulStatus != 0) {
+    _PrintCorStatus(ulStatus);
+    // No frame will come: the host still hears of this acquisition once.
+    _AcqFinished(ptEntry);
+    return -1;
+  }
+  if (bWait != 0) iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);
+  return iResult;
+}
+
+}  // namespace
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal,
+                                                               int32_t *piStatus, tGenie *ptGenie) {
+  _SetStatus(piStatus, GENIE_STATUS_OK);
+  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+    _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
+    return -1;
+  }
+  GET_READ_LOCK(&ptGenie->lRWState);
+  const int32_t iResult = _AcquireFrame(ptObj, bWait, lUserVal, piStatus, ptGenie);
+  RELEASE_READ_LOCK(&ptGenie->lRWState);
+  return iResult;
+}

@@ -1,0 +1,76 @@
+/* ztGenieTriggerAsyncAcquire: fires, by software, the frame that a single
+ * acquisition on a triggered camera left waiting for its trigger.  The frame
+ * itself lands and completes through the frame callback. */
+#include "acquire.h"
+#include "atomic_field.h"
+#include "corapi.h"
+#include "fennick.h"
+#include "genie.h"
+#include "locks.h"
+#include "status_printer.h"
+
+namespace {
+
+constexpr char kszFeatureTriggerSoftware[] = "TriggerSoftware";
+constexpr int32_t kiTriggerSourceSoftware = 2;
+constexpr int32_t kiTriggerFire = 1;
+
+CORSTATUS _SetFeature(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
+  return CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
+}
+
+/* Re-arms the slot's transfer for one frame, fires the software trigger,
+ * waits for the frame and puts the trigger back as the cache has it.  Each
+ * step runs only while all before it succeeded; the first failure is printed
+ * and nothing is undone, so the camera stays as far as the run got. */
+void _FireSoftwareTrigger(const tCamDev *ptDev, int32_t bTrigEnabled, uint32_t ulTimeoutMs) {
+  const CORHANDLE hXfer = ptDev->hXfer;
+  const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
+  CORSTATUS ulStatus = CorXferStop(hXfer);
+  if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
+  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, kiTriggerSourceSoftware);
+  if (ulStatus == 0) ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
+  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
+  if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
+  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
+  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigEnabled);
+  if (ulStatus != 0) _PrintCorStatus(ulStatus);
+}
+
+/* The part of the export that runs under the slot's read hold. */
+void _TriggerPending(tAcqObject *ptObj, int32_t iCamNum, int32_t *piStatus, tGenie *ptGenie) {
+  const tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  const int32_t bTrigEnabled = AtomicLoad(&ptEntry->bTrigEnabled);
+  if (AtomicLoad(&ptEntry->bPending) == 0 || bTrigEnabled == 0) {
+    // No frame waits for a trigger on this camera.
+    _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
+    return;
+  }
+  _FireSoftwareTrigger(&ptGenie->atCamDev[iCamNum], bTrigEnabled, _TimeoutMs(ptObj));
+}
+
+}  // namespace
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie,
+                                                                           int32_t *piStatus) {
+  _SetStatus(piStatus, GENIE_STATUS_OK);
+  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
+    return -1;
+  }
+  GET_READ_LOCK(&ptGenie->lRWState);
+  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  if (iCamNum < 0) {
+    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
+  } else if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
+    // The live camera runs free; a trigger would cut into its frames.
+    _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
+  } else {
+    tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+    GET_READ_LOCK(&ptEntry->lRWState);
+    _TriggerPending(ptObj, iCamNum, piStatus, ptGenie);
+    RELEASE_READ_LOCK(&ptEntry->lRWState);
+  }
+  RELEASE_READ_LOCK(&ptGenie->lRWState);
+  return 0;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Configures, builds and tests every configuration in turn, with warnings as
+# errors, and prints one line per configuration and the total time.
+#
+# Usage: scripts/test-all.sh [preset...]   (default: all of them, in order)
+#
+# A failing step does not stop the run: the remaining configurations are
+# still tried, so one run shows everything that is broken.  The exit status
+# is non-zero if any step of any configuration failed.
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+readonly default_presets=(linux linux32 win32 linux-asan linux-tsan)
+readonly test_jobs=8
+
+if [ $# -gt 0 ]; then
+  presets=("$@")
+else
+  presets=("${default_presets[@]}")
+fi
+
+now_ms() { date +%s%3N; }
+seconds_since() { awk -v a="$1" -v b="$(now_ms)" 'BEGIN { printf "%.1f", (b - a) / 1000 }'; }
+
+summary=()
+failed=0
+run_start=$(now_ms)
+
+for preset in "${presets[@]}"; do
+  echo "=== $preset"
+  log_dir=build/$preset
+  status=PASS
+  detail=""
+
+  step_start=$(now_ms)
+  if ! cmake --preset "$preset" -DFENNICK_WERROR=ON; then
+    status="FAIL (configure)"
+  fi
+  t_configure=$(seconds_since "$step_start")
+
+  t_build=-
+  if [ "$status" = PASS ]; then
+    step_start=$(now_ms)
+    if ! cmake --build --preset "$preset"; then
+      status="FAIL (build)"
+    fi
+    t_build=$(seconds_since "$step_start")
+  fi
+
+  t_test=-
+  if [ "$status" = PASS ]; then
+    step_start=$(now_ms)
+    mkdir -p "$log_dir"
+    if ! ctest --preset "$preset" --output-on-failure -j"$test_jobs" 2>&1 | tee "$log_dir/test-all.ctest.log"; then
+      status="FAIL (test)"
+    fi
+    t_test=$(seconds_since "$step_start")
+    detail=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log_dir/test-all.ctest.log" | tail -n1)
+  fi
+
+  [ "$status" = PASS ] || failed=1
+  summary+=("$(printf '%-12s %-17s configure %5ss  build %5ss  test %5ss  %s' \
+    "$preset" "$status" "$t_configure" "$t_build" "$t_test" "$detail")")
+done
+
+echo
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+echo "total $(seconds_since "$run_start")s"
+exit "$failed"

@@ -1,0 +1,84 @@
+/* Our own declarations of the camera library's operations (CorAPI).
+ *
+ * Every operation returns a 32-bit status, 0 for success.  Handles are opaque
+ * 32-bit values.  The argument lists are the ones the library relies on; the
+ * camera simulator in sim/ and any other implementation export exactly these
+ * names with C linkage in the COR_CALL convention, so either can be put in
+ * place of the other at load time.
+ */
+#ifndef FENNICK_SDK_CORAPI_H
+#define FENNICK_SDK_CORAPI_H
+
+#include <stdint.h>
+
+#include "fennick_callconv.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t CORSTATUS; /* 0: success */
+typedef uint32_t CORHANDLE; /* opaque; 0 is never a valid handle */
+
+/* Transfer callback: context, event type, event count. */
+typedef uint32_t(COR_CALL *CORCALLBACK)(void *pContext, uint32_t ulEventType, uint32_t ulEventCount);
+
+#define COR_SERVER_NAME_SIZE 64u       /* bytes of a server name buffer */
+#define COR_XFER_EVENT_END_OF_FRAME 0x800000u
+#define COR_XFER_PRM_CYCLE_MODE 0xC0004u /* transfer parameter set by set-up */
+#define COR_XFER_CYCLE_MODE_VALUE 2u
+#define COR_XFER_COUNT_CONTINUOUS 0xFFFFFFFFu
+#define COR_BUFFER_TYPE_CONTIGUOUS 32u
+#define COR_STATUS_TIMEOUT_BYTE 0x62u  /* lowest byte of a wait's time-out status */
+
+#if defined(CORAPI_BUILDING)
+#  define CORAPI_DECL FENNICK_SYMBOL_EXPORT
+#else
+#  define CORAPI_DECL
+#endif
+
+CORAPI_DECL CORSTATUS COR_CALL CorManOpen(void);
+CORAPI_DECL CORSTATUS COR_CALL CorManGetServerCount(uint32_t *pulCount);
+CORAPI_DECL CORSTATUS COR_CALL CorManGetServerByIndex(int32_t iIndex, char szName[64], CORHANDLE *phServer);
+CORAPI_DECL CORSTATUS COR_CALL CorManGetServerByName(const char *szName, CORHANDLE *phServer);
+CORAPI_DECL CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS ulStatus, char *szId, uint32_t ulIdSize, char *szInfo,
+                                                     uint32_t ulInfoSize, char *szLevel, uint32_t ulLevelSize,
+                                                     char *szModule, uint32_t ulModuleSize);
+
+CORAPI_DECL CORSTATUS COR_CALL CorAcqDeviceGetHandleReadOnly(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice);
+CORAPI_DECL CORSTATUS COR_CALL CorAcqDeviceGetHandle(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice);
+CORAPI_DECL CORSTATUS COR_CALL CorAcqDeviceRelease(CORHANDLE hDevice);
+CORAPI_DECL CORSTATUS COR_CALL CorAcqDeviceLoadFeatures(CORHANDLE hDevice, const char *szFile);
+CORAPI_DECL CORSTATUS COR_CALL CorAcqDeviceGetFeatureValueByName(CORHANDLE hDevice, const char *szName, void *pValue,
+                                                                 uint32_t ulSize);
+CORAPI_DECL CORSTATUS COR_CALL CorAcqDeviceSetFeatureValueByName(CORHANDLE hDevice, const char *szName,
+                                                                 const void *pValue, uint32_t ulSize);
+
+CORAPI_DECL CORSTATUS COR_CALL CorFeatureNew(CORHANDLE hServer, CORHANDLE *phFeature);
+CORAPI_DECL CORSTATUS COR_CALL CorFeatureFree(CORHANDLE hFeature);
+
+CORAPI_DECL CORSTATUS COR_CALL CorBufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat,
+                                            uint32_t ulType, CORHANDLE *phBuffer);
+CORAPI_DECL CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer);
+CORAPI_DECL CORSTATUS COR_CALL CorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32_t ulOffsetHigh, void *pDest,
+                                             uint32_t ulSize);
+CORAPI_DECL CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2,
+                                                 uint32_t ulY2, uint32_t *pulCount, void *pDest, uint32_t ulSize);
+
+CORAPI_DECL CORSTATUS COR_CALL CorXferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer,
+                                          const void *pReserved, CORHANDLE *phXfer);
+CORAPI_DECL CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback,
+                                                       void *pContext);
+CORAPI_DECL CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue);
+CORAPI_DECL CORSTATUS COR_CALL CorXferConnect(CORHANDLE hXfer);
+CORAPI_DECL CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE hXfer);
+CORAPI_DECL CORSTATUS COR_CALL CorXferFree(CORHANDLE hXfer);
+CORAPI_DECL CORSTATUS COR_CALL CorXferStop(CORHANDLE hXfer);
+CORAPI_DECL CORSTATUS COR_CALL CorXferStart(CORHANDLE hXfer, uint32_t ulCount);
+CORAPI_DECL CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FENNICK_SDK_CORAPI_H */

@@ -1,0 +1,16 @@
+/* The one routine through which every reported camera-library status is
+ * printed, so the text of that report lives in one place. */
+#ifndef FENNICK_SDK_STATUS_PRINTER_H
+#define FENNICK_SDK_STATUS_PRINTER_H
+
+#include "corapi.h"
+
+/* Asks the camera library for the four texts of a status and prints them as
+ * one report, then flushes standard output.  The caller decides what the
+ * failure means. */
+void _PrintCorStatus(CORSTATUS ulStatus);
+
+/* True when a camera-library status is its time-out (lowest byte 0x62). */
+inline bool _IsCorTimeout(CORSTATUS ulStatus) { return (ulStatus & 0xFFu) == COR_STATUS_TIMEOUT_BYTE; }
+
+#endif

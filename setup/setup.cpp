@@ -1,0 +1,242 @@
+/* ztGenieSetup: finds the cameras, reads their size, format and MAC text,
+ * opens each with a frame buffer and a transfer, orders the slots by MAC
+ * text, hooks the frame callback to every open transfer and connects it, and
+ * marks the record valid.  Runs under the record's write lock. */
+#include <stdio.h>
+#include <string.h>
+
+#include "acquire.h"
+#include "atomic_field.h"
+#include "corapi.h"
+#include "genie.h"
+#include "locks.h"
+#include "setup_internal.h"
+#include "status_printer.h"
+
+namespace {
+
+constexpr uint32_t kMaxServers = GENIE_MAX_CAMS + 1;  // the system server and eight cameras
+constexpr int32_t kSystemServerIndex = 0;
+constexpr uint32_t kDeviceIndex = 0;
+
+/* What a failed set-up must release because teardown cannot reach it. */
+struct tSetupScratch {
+  CORHANDLE ahFeature[GENIE_MAX_CAMS]; /* feature objects made so far */
+  uint32_t ulFeatures;                 /* how many of them */
+  CORHANDLE hReadOnly;                 /* read-only device still open, or 0 */
+};
+
+/* Reports a failed call and tells the caller to give up. */
+bool _Failed(CORSTATUS ulStatus) {
+  if (ulStatus == 0) return false;
+  _PrintCorStatus(ulStatus);
+  return true;
+}
+
+void _ResetTables(tGenie *ptGenie) {
+  ptGenie->iNumCams = 0;
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+    tCamInfo *ptInfo = &ptGenie->atCamInfo[s];
+    ptInfo->szMAC[0] = '\0';
+    ptInfo->iSlot = GENIE_EMPTY_SLOT;
+    ptInfo->iWidth = GENIE_EMPTY_WIDTH;
+    ptInfo->iHeight = GENIE_EMPTY_HEIGHT;
+    ptInfo->bUse = 0;
+    tCamDev *ptDev = &ptGenie->atCamDev[s];
+    AtomicStore(&ptDev->bOpen, 0);
+    ptDev->dExposureSent = GENIE_EXPOSURE_UNKNOWN;
+    ptDev->dGainSent = GENIE_GAIN_AFTER_SETUP;
+    ptDev->dBlackSent = GENIE_BLACK_AFTER_SETUP;
+  }
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+    AtomicStore(&ptGenie->aiCamMap[s], GENIE_EMPTY_SLOT);
+    tGenieAcqEntry *ptEntry = &tGenieAcq[s];
+    AtomicStore(&ptEntry->ptGenie, ptGenie);
+    AtomicStore(&ptEntry->lRWState, 0);
+    AtomicStore(&ptEntry->lDoneLock, 0);
+    AtomicStore(&ptEntry->ptAcqObj, static_cast<tAcqObject *>(nullptr));
+    AtomicStore(&ptEntry->bPending, 0);
+    AtomicStore(&ptEntry->bTrigEnabled, 0);
+    AtomicStore(&ptEntry->hBuffer, 0u);
+    AtomicStore(&ptEntry->hDoneEvent, _NewDoneEvent());
+  }
+}
+
+/* Reads one camera's size, format and MAC text into slot i. */
+bool _ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *piWidth, int32_t *piHeight) {
+  char szName[COR_SERVER_NAME_SIZE] = "";
+  CORHANDLE hServer = 0;
+  if (_Failed(CorManGetServerByIndex(i + 1, szName, &hServer))) return false;
+  if (_Failed(CorManGetServerByName(szName, &ptGenie->ahServer[i]))) return false;
+  if (_Failed(CorAcqDeviceGetHandleReadOnly(hServer, kDeviceIndex, &ptScratch->hReadOnly))) {
+    ptScratch->hReadOnly = 0;
+    return false;
+  }
+  CORHANDLE hFeature = 0;
+  if (_Failed(CorFeatureNew(ptGenie->ahServer[i], &hFeature))) return false;
+  ptScratch->ahFeature[ptScratch->ulFeatures++] = hFeature;
+
+  tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
+  const CORHANDLE hDevice = ptScratch->hReadOnly;
+  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Width", &ptInfo->iWidth, sizeof(int32_t)))) return false;
+  *piWidth = ptInfo->iWidth;
+  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Height", &ptInfo->iHeight, sizeof(int32_t)))) return false;
+  *piHeight = ptInfo->iHeight;
+  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "SaperaBufferFormat", &ptGenie->lBufFormat,
+                                                sizeof(int32_t))))
+    return false;
+  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "MACAddress", ptInfo->szMAC, GENIE_MAC_READ_SIZE)))
+    return false;
+  // A camera fills all 18 bytes; the 20-byte field stays a terminated text.
+  ptInfo->szMAC[GENIE_MAC_READ_SIZE] = '\0';
+  for (uint32_t b = 0; b < GENIE_MAC_READ_SIZE; ++b) {
+    if (ptInfo->szMAC[b] == ':') ptInfo->szMAC[b] = '-';
+  }
+  CorAcqDeviceRelease(hDevice);
+  ptScratch->hReadOnly = 0;
+  return true;
+}
+
+/* Opens slot i's device, frame buffer and transfer.  A device that cannot
+ * be opened leaves the slot closed and is not a failure. */
+bool _OpenCamera(tGenie *ptGenie, int32_t i) {
+  tCamDev *ptDev = &ptGenie->atCamDev[i];
+  tGenieAcqEntry *ptEntry = &tGenieAcq[i];
+  if (CorAcqDeviceGetHandle(ptGenie->ahServer[i], kDeviceIndex, &ptDev->hAcqDevice) != 0) return true;
+  CorAcqDeviceLoadFeatures(ptDev->hAcqDevice, GENIE_CONFIG_FILE);
+  const tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
+  if (_Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
+                           static_cast<uint32_t>(ptInfo->iHeight), static_cast<uint32_t>(ptGenie->lBufFormat),
+                           COR_BUFFER_TYPE_CONTIGUOUS, &ptEntry->hBuffer))) {
+    // Teardown reaches only open slots, so what this slot made goes now.
+    CorAcqDeviceRelease(ptDev->hAcqDevice);
+    return false;
+  }
+  if (_Failed(CorXferNew(ptGenie->ahServer[i], ptDev->hAcqDevice, ptEntry->hBuffer, nullptr, &ptDev->hXfer))) {
+    CorBufferFree(ptEntry->hBuffer);
+    CorAcqDeviceRelease(ptDev->hAcqDevice);
+    return false;
+  }
+  AtomicStore(&ptDev->bOpen, 1);
+  ptGenie->atCamInfo[i].bUse = 1;
+  return true;
+}
+
+/* Exchanges two slots as a whole: camera info, server, device entry and
+ * per-camera entry, every field included. */
+void _SwapSlots(tGenie *ptGenie, int32_t i, int32_t j) {
+  tCamInfo tInfo = ptGenie->atCamInfo[i];
+  ptGenie->atCamInfo[i] = ptGenie->atCamInfo[j];
+  ptGenie->atCamInfo[j] = tInfo;
+  const uint32_t hServer = ptGenie->ahServer[i];
+  ptGenie->ahServer[i] = ptGenie->ahServer[j];
+  ptGenie->ahServer[j] = hServer;
+  tCamDev tDev = ptGenie->atCamDev[i];
+  ptGenie->atCamDev[i] = ptGenie->atCamDev[j];
+  ptGenie->atCamDev[j] = tDev;
+  // No transfer is connected yet, so no callback reads these entries now.
+  tGenieAcqEntry tEntry = tGenieAcq[i];
+  tGenieAcq[i] = tGenieAcq[j];
+  tGenieAcq[j] = tEntry;
+}
+
+/* Byte-wise comparison as unsigned values; a text that ends first is the
+ * smaller. */
+int _CompareMac(const char *szA, const char *szB) {
+  return strcmp(szA, szB);  // strcmp compares as unsigned char
+}
+
+/* Hooks the frame callback to slot i's transfer and connects it. */
+bool _ConnectCamera(tGenie *ptGenie, int32_t i) {
+  const CORHANDLE hXfer = ptGenie->atCamDev[i].hXfer;
+  if (_Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, &tGenieAcq[i])))
+    return false;
+  if (_Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE))) return false;
+  return !_Failed(CorXferConnect(hXfer));
+}
+
+bool _RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratch *ptScratch) {
+  _ResetTables(ptGenie);
+
+  if (_Failed(CorManOpen())) return false;
+  uint32_t ulCount = 0;
+  if (_Failed(CorManGetServerCount(&ulCount))) return false;
+  if (ulCount <= 1) {
+    printf("No Genie cameras connected\n");
+    return false;
+  }
+  if (ulCount > kMaxServers) {
+    printf("# of Genie cameras reduced from %d to %d\n", static_cast<int>(ulCount - 1), GENIE_MAX_CAMS);
+    ulCount = kMaxServers;
+  }
+  char szSysName[COR_SERVER_NAME_SIZE] = "";
+  if (_Failed(CorManGetServerByIndex(kSystemServerIndex, szSysName, &ptGenie->hSysServer))) return false;
+  const int32_t n = static_cast<int32_t>(ulCount) - 1;
+
+  // The outputs get the size of the camera read last; they are written only
+  // once every camera has been read and every device opening tried.
+  int32_t iWidth = 0;
+  int32_t iHeight = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!_ReadCamera(ptGenie, i, ptScratch, &iWidth, &iHeight)) return false;
+  }
+  ptGenie->iNumCams = n;
+
+  for (int32_t i = 0; i < n; ++i) {
+    if (!_OpenCamera(ptGenie, i)) return false;
+  }
+  if (piWidth != nullptr) *piWidth = iWidth;
+  if (piHeight != nullptr) *piHeight = iHeight;
+
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      if (_CompareMac(ptGenie->atCamInfo[i].szMAC, ptGenie->atCamInfo[j].szMAC) > 0) _SwapSlots(ptGenie, i, j);
+    }
+    if (AtomicLoad(&ptGenie->atCamDev[i].bOpen) == 1 && !_ConnectCamera(ptGenie, i)) return false;
+    tCamDev *ptDev = &ptGenie->atCamDev[i];
+    ptDev->dExposureSent = GENIE_EXPOSURE_AFTER_SETUP;
+    ptGenie->atCamInfo[i].iSlot = i;
+    AtomicStore(&ptGenie->aiCamMap[i], i);
+    ptDev->dGainSent = GENIE_GAIN_AFTER_SETUP;
+    ptDev->dBlackSent = GENIE_BLACK_AFTER_SETUP;
+  }
+
+  for (uint32_t f = 0; f < ptScratch->ulFeatures; ++f) {
+    const CORSTATUS ulStatus = CorFeatureFree(ptScratch->ahFeature[f]);
+    if (ulStatus != 0) _PrintCorStatus(ulStatus);
+  }
+  ptScratch->ulFeatures = 0;
+  return true;
+}
+
+/* Releases what a failed set-up made that teardown cannot reach. */
+void _ReleaseScratch(tSetupScratch *ptScratch) {
+  for (uint32_t f = 0; f < ptScratch->ulFeatures; ++f) CorFeatureFree(ptScratch->ahFeature[f]);
+  ptScratch->ulFeatures = 0;
+  if (ptScratch->hReadOnly != 0) CorAcqDeviceRelease(ptScratch->hReadOnly);
+  ptScratch->hReadOnly = 0;
+}
+
+}  // namespace
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWidth, int32_t *piHeight,
+                                                             tGenie *ptGenie) {
+  (void)lUnused;
+  if (ptGenie == nullptr) return GENIE_STATUS_NOT_SET_UP;
+  if (!GET_WRITE_LOCK(&ptGenie->lRWState)) {
+    printf("ztGenieSetup: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
+    fflush(stdout);
+    return -1;
+  }
+  AtomicStore(&ptGenie->ptLiveObj, static_cast<tAcqObject *>(nullptr));
+  AtomicStore(&ptGenie->iLiveCam, GENIE_EMPTY_SLOT);
+  AtomicStore(&ptGenie->lMagic, 0);
+  AtomicStore(&ptGenie->bLive, 0);
+
+  tSetupScratch tScratch = {};
+  const bool bOk = _RunSetup(ptGenie, piWidth, piHeight, &tScratch);
+  if (!bOk) _ReleaseScratch(&tScratch);
+  if (bOk) AtomicStore(&ptGenie->lMagic, GENIE_MAGIC);
+  RELEASE_WRITE_LOCK(&ptGenie->lRWState);
+  return bOk ? 0 : -1;
+}

@@ -1,0 +1,30 @@
+/* Pieces shared by set-up, teardown and the camera order. */
+#ifndef FENNICK_SETUP_SETUP_INTERNAL_H
+#define FENNICK_SETUP_SETUP_INTERNAL_H
+
+#include "genie.h"
+
+/* A new done event: manual reset, initially signalled, no name. */
+inline HANDLE _NewDoneEvent(void) { return CreateEventA(nullptr, TRUE, TRUE, nullptr); }
+
+/* Closes the slot's done event, if it has one, and forgets it. */
+void _CloseDoneEvent(tGenieAcqEntry *ptEntry);
+
+/* Stops the transfer of slot s and waits for it with the object's timeout,
+ * so that the camera library is never asked to disconnect a running
+ * transfer.  A null object or settings pointer waits 0 ms. */
+void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
+
+/* Clears the slot's pending flag together with the read hold the pending
+ * frame owns, under the slot's completion lock, without calling the host.
+ * szCaller names the caller in the message of a completion-lock time-out. */
+void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller);
+
+/* Releases one slot's camera-library objects and clears bOpen. */
+int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot);
+
+/* Opens one slot's device, buffer and transfer and connects it.  0 when
+ * opened, 1 when the device could not be opened, -1 otherwise. */
+int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot);
+
+#endif

@@ -1,0 +1,38 @@
+/* Helpers that release or quiesce one slot: used by teardown and by the
+ * camera order, which both must leave no transfer running and no read hold
+ * behind when they drop frames the host will never hear of. */
+#include <stdio.h>
+
+#include "atomic_field.h"
+#include "corapi.h"
+#include "locks.h"
+#include "setup_internal.h"
+
+void _CloseDoneEvent(tGenieAcqEntry *ptEntry) {
+  const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
+  if (hEvent == nullptr) return;
+  CloseHandle(hEvent);
+  AtomicStore(&ptEntry->hDoneEvent, static_cast<HANDLE>(nullptr));
+}
+
+void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
+  const CORHANDLE hXfer = ptGenie->atCamDev[s].hXfer;
+  const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? _TimeoutMs(ptObj) : 0;
+  if (CorXferStop(hXfer) != 0) return;
+  CorXferWait(hXfer, ulTimeout);
+}
+
+void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {
+  if (!GET_WRITE_LOCK(&ptEntry->lDoneLock)) {
+    // Another completer holds the lock and will clear the flag and drop the
+    // hold itself; doing it here too would drop it twice.
+    printf("%s: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lDoneLock) failed\n", szCaller);
+    fflush(stdout);
+    return;
+  }
+  if (AtomicLoad(&ptEntry->bPending) != 0) {
+    AtomicStore(&ptEntry->bPending, 0);
+    InterlockedDecrement(_LockWord(&ptEntry->lRWState));
+  }
+  RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
+}

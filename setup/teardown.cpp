@@ -1,0 +1,85 @@
+/* ztGenieTearDown: releases every slot's transfer, frame buffer and device
+ * and the eight done events.  It always completes and returns 0; without the
+ * record's write lock after its time-out it goes on all the same.
+ *
+ * Before it releases anything it stops a running live transfer and the
+ * transfer of every pending frame, so that no frame lands in a buffer being
+ * freed and the camera library is not asked to disconnect a running
+ * transfer.  With nothing running it makes no call beyond the releases. */
+#include <stdio.h>
+
+#include "atomic_field.h"
+#include "corapi.h"
+#include "genie.h"
+#include "locks.h"
+#include "setup_internal.h"
+#include "status_printer.h"
+
+namespace {
+
+bool _SlotOpen(const tGenie *ptGenie, int32_t s) { return AtomicLoad(&ptGenie->atCamDev[s].bOpen) == 1; }
+
+/* Stops what is running on the slots that are about to be released. */
+void _StopRunningTransfers(tGenie *ptGenie, int32_t iNumCams) {
+  int32_t iLiveSlot = GENIE_EMPTY_SLOT;
+  if (AtomicLoad(&ptGenie->bLive) != 0) {
+    iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
+    if (iLiveSlot >= 0 && iLiveSlot < iNumCams && _SlotOpen(ptGenie, iLiveSlot)) {
+      _StopSlotTransfer(ptGenie, iLiveSlot, AtomicLoad(&ptGenie->ptLiveObj));
+    } else {
+      iLiveSlot = GENIE_EMPTY_SLOT;
+    }
+  }
+  for (int32_t s = 0; s < iNumCams; ++s) {
+    if (s == iLiveSlot || !_SlotOpen(ptGenie, s) || AtomicLoad(&tGenieAcq[s].bPending) == 0) continue;
+    _StopSlotTransfer(ptGenie, s, AtomicLoad(&tGenieAcq[s].ptAcqObj));
+  }
+}
+
+}  // namespace
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie) {
+  if (ptGenie == nullptr) return 0;
+  const int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
+  if (!bLocked) {
+    printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
+    fflush(stdout);
+  }
+  // iNumCams comes from the record; a damaged value must not index past the
+  // eight slots.
+  int32_t iNumCams = ptGenie->iNumCams;
+  if (iNumCams < 0) iNumCams = 0;
+  if (iNumCams > GENIE_MAX_CAMS) iNumCams = GENIE_MAX_CAMS;
+
+  _StopRunningTransfers(ptGenie, iNumCams);
+
+  // Each kind of release runs over all slots before the next kind starts.
+  for (int32_t s = 0; s < iNumCams; ++s) {
+    if (!_SlotOpen(ptGenie, s)) continue;
+    const CORSTATUS ulStatus = CorXferDisconnect(ptGenie->atCamDev[s].hXfer);
+    if (ulStatus != 0) _PrintCorStatus(ulStatus);
+  }
+  for (int32_t s = 0; s < iNumCams; ++s) {
+    if (_SlotOpen(ptGenie, s)) CorXferFree(ptGenie->atCamDev[s].hXfer);
+  }
+  for (int32_t s = 0; s < iNumCams; ++s) {
+    if (_SlotOpen(ptGenie, s)) CorBufferFree(AtomicLoad(&tGenieAcq[s].hBuffer));
+  }
+  for (int32_t s = 0; s < iNumCams; ++s) {
+    if (_SlotOpen(ptGenie, s)) CorAcqDeviceRelease(ptGenie->atCamDev[s].hAcqDevice);
+  }
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) _CloseDoneEvent(&tGenieAcq[s]);
+
+  AtomicStore(&ptGenie->bLive, 0);
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+    // A dropped frame's read hold goes with its pending flag, so a slot
+    // opened again later by the camera order can still be write-locked.
+    _DropPendingFrame(&tGenieAcq[s], "ztGenieTearDown");
+    AtomicStore(&tGenieAcq[s].ptAcqObj, static_cast<tAcqObject *>(nullptr));
+    AtomicStore(&ptGenie->atCamDev[s].bOpen, 0);
+  }
+  if (bLocked) RELEASE_WRITE_LOCK(&ptGenie->lRWState);
+  printf("ztGenieTearDown complete\n");
+  fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,245 @@
+/* Fault injection, operation counts and the call log, with the controls
+ * that set and read them. */
+#include "sim_faults.h"
+
+#include <string.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+/* Indexed by eSimOp. */
+constexpr const char *kaszOpNames[kSimOpCount] = {
+    "CorManOpen",
+    "CorManGetServerCount",
+    "CorManGetServerByIndex",
+    "CorManGetServerByName",
+    "CorManGetStatusTextEx",
+    "CorAcqDeviceGetHandleReadOnly",
+    "CorAcqDeviceGetHandle",
+    "CorAcqDeviceRelease",
+    "CorAcqDeviceLoadFeatures",
+    "CorAcqDeviceGetFeatureValueByName",
+    "CorAcqDeviceSetFeatureValueByName",
+    "CorFeatureNew",
+    "CorFeatureFree",
+    "CorBufferNew",
+    "CorBufferFree",
+    "CorBufferRead",
+    "CorBufferReadLine",
+    "CorXferNew",
+    "CorXferRegisterCallback",
+    "CorXferSetPrm",
+    "CorXferConnect",
+    "CorXferDisconnect",
+    "CorXferFree",
+    "CorXferStop",
+    "CorXferStart",
+    "CorXferWait",
+};
+
+// splitmix64: small, fast and good enough to pick which calls fail.
+constexpr uint64_t kullSplitMixGamma = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kullSplitMixMul1 = 0xBF58476D1CE4E5B9ull;
+constexpr uint64_t kullSplitMixMul2 = 0x94D049BB133111EBull;
+constexpr int kiSplitMixShift1 = 30;
+constexpr int kiSplitMixShift2 = 27;
+constexpr int kiSplitMixShift3 = 31;
+// The top 53 bits of a draw make a double in [0, 1).
+constexpr int kiDoubleShift = 11;
+constexpr double kdDoubleScale = 1.0 / 9007199254740992.0;  // 2^-53
+
+struct tSimOpFault {
+  uint32_t ulNthLeft;  // calls until the n-th one; 0 = none pending
+  CORSTATUS ulNthStatus;
+  bool bAlways;
+  CORSTATUS ulAlwaysStatus;
+};
+
+struct tSimFaultState {
+  std::mutex mtx;
+  tSimOpFault atFault[kSimOpCount];
+  uint32_t aulOpCount[kSimOpCount];
+  double dRandomShare;
+  uint64_t ullRandom;
+  CORSTATUS ulRandomStatus;
+  uint32_t ulFaults;
+  bool bLogOn = true;
+  std::vector<CorSimCall> vLog;
+};
+
+tSimFaultState &_Faults() {
+  // Never destroyed, like the rest of the simulator's state.
+  static tSimFaultState *ptFaults = new tSimFaultState();
+  return *ptFaults;
+}
+
+uint64_t _NextRandom(uint64_t *pullState) {
+  uint64_t ullZ = (*pullState += kullSplitMixGamma);
+  ullZ = (ullZ ^ (ullZ >> kiSplitMixShift1)) * kullSplitMixMul1;
+  ullZ = (ullZ ^ (ullZ >> kiSplitMixShift2)) * kullSplitMixMul2;
+  return ullZ ^ (ullZ >> kiSplitMixShift3);
+}
+
+int32_t _OpByName(const char *szOp) {
+  if (szOp == nullptr) return -1;
+  for (uint32_t i = 0; i < kSimOpCount; ++i) {
+    if (strcmp(kaszOpNames[i], szOp) == 0) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+CORSTATUS _OrDefault(CORSTATUS ulStatus) { return ulStatus != 0 ? ulStatus : CORSIM_STATUS_INJECTED; }
+
+}  // namespace
+
+tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
+  tSimCallInfo tInfo{};
+  tInfo.eOp = eOp;
+  for (const uint32_t ulArg : ilArgs) {
+    if (tInfo.ulArgCount == CORSIM_CALL_MAX_ARGS) break;
+    tInfo.aulArg[tInfo.ulArgCount++] = ulArg;
+  }
+  return tInfo;
+}
+
+CORSTATUS _SimFaultDue(eSimOp eOp) {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  ++tFaults.aulOpCount[eOp];
+  tSimOpFault &tFault = tFaults.atFault[eOp];
+  CORSTATUS ulStatus = 0;
+  // The n-th call counts down even while another fault hits, so "the n-th
+  // call from now on" keeps meaning the same call.
+  if (tFault.ulNthLeft != 0 && --tFault.ulNthLeft == 0) ulStatus = tFault.ulNthStatus;
+  if (ulStatus == 0 && tFault.bAlways) ulStatus = tFault.ulAlwaysStatus;
+  // Status texts are left alone so that every injected failure can still be
+  // reported by the code under test.
+  if (ulStatus == 0 && tFaults.dRandomShare > 0.0 && eOp != kSimOpManGetStatusTextEx) {
+    const double dDraw = static_cast<double>(_NextRandom(&tFaults.ullRandom) >> kiDoubleShift) * kdDoubleScale;
+    if (dDraw < tFaults.dRandomShare) ulStatus = tFaults.ulRandomStatus;
+  }
+  if (ulStatus != 0) ++tFaults.ulFaults;
+  return ulStatus;
+}
+
+void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) {
+  CorSimCall tCall{};
+  _SimCopyText(tCall.szOp, sizeof(tCall.szOp), kaszOpNames[tInfo.eOp]);
+  tCall.ulStatus = ulStatus;
+  tCall.bInjected = bInjected ? 1 : 0;
+  tCall.ulArgCount = tInfo.ulArgCount;
+  memcpy(tCall.aulArg, tInfo.aulArg, sizeof(tCall.aulArg));
+  _SimCopyText(tCall.szName, sizeof(tCall.szName), tInfo.szName != nullptr ? tInfo.szName : "");
+  tCall.bHasValue = tInfo.bHasValue ? 1 : 0;
+  tCall.lValue = tInfo.lValue;
+  // The out pointer holds a handle only when the call succeeded for real.
+  if (ulStatus == 0 && !bInjected && tInfo.phOut != nullptr) tCall.hCreated = *tInfo.phOut;
+
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  if (!tFaults.bLogOn || tFaults.vLog.size() >= CORSIM_CALL_LOG_LIMIT) return;
+  try {
+    tFaults.vLog.push_back(tCall);
+  } catch (...) {
+    // A log that cannot grow loses the call; the operation's result stands.
+  }
+}
+
+void _SimResetFaultsAndLog() {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  for (uint32_t i = 0; i < kSimOpCount; ++i) {
+    tFaults.atFault[i] = tSimOpFault{};
+    tFaults.aulOpCount[i] = 0;
+  }
+  tFaults.dRandomShare = 0.0;
+  tFaults.ulFaults = 0;
+  tFaults.bLogOn = true;
+  tFaults.vLog.clear();
+  tFaults.vLog.shrink_to_fit();
+}
+
+extern "C" {
+
+CORSTATUS CorSimFailNth(const char *szOp, uint32_t ulNth, CORSTATUS ulStatus) {
+  const int32_t iOp = _OpByName(szOp);
+  if (iOp < 0) return CORSIM_STATUS_INVALID_ARGUMENT;
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  tFaults.atFault[iOp].ulNthLeft = ulNth;
+  tFaults.atFault[iOp].ulNthStatus = _OrDefault(ulStatus);
+  return 0;
+}
+
+CORSTATUS CorSimFailAlways(const char *szOp, CORSTATUS ulStatus) {
+  const int32_t iOp = _OpByName(szOp);
+  if (iOp < 0) return CORSIM_STATUS_INVALID_ARGUMENT;
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  tFaults.atFault[iOp].bAlways = true;
+  tFaults.atFault[iOp].ulAlwaysStatus = _OrDefault(ulStatus);
+  return 0;
+}
+
+CORSTATUS CorSimFailRandom(double dShare, uint32_t ulSeed, CORSTATUS ulStatus) {
+  // NaN fails both comparisons and so is refused too.
+  if (!(dShare >= 0.0 && dShare <= 1.0)) return CORSIM_STATUS_INVALID_ARGUMENT;
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  tFaults.dRandomShare = dShare;
+  tFaults.ullRandom = ulSeed;
+  tFaults.ulRandomStatus = _OrDefault(ulStatus);
+  return 0;
+}
+
+void CorSimClearFaults(void) {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  for (uint32_t i = 0; i < kSimOpCount; ++i) tFaults.atFault[i] = tSimOpFault{};
+  tFaults.dRandomShare = 0.0;
+}
+
+uint32_t CorSimFaultCount(void) {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  return tFaults.ulFaults;
+}
+
+uint32_t CorSimCallCount(void) {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  return static_cast<uint32_t>(tFaults.vLog.size());
+}
+
+CORSTATUS CorSimGetCall(uint32_t ulIndex, CorSimCall *ptCall) {
+  if (ptCall == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  if (ulIndex >= tFaults.vLog.size()) return CORSIM_STATUS_OUT_OF_RANGE;
+  *ptCall = tFaults.vLog[ulIndex];
+  return 0;
+}
+
+void CorSimClearCalls(void) {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  tFaults.vLog.clear();
+}
+
+void CorSimSetCallLog(int32_t bOn) {
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  tFaults.bLogOn = bOn != 0;
+}
+
+uint32_t CorSimOpCount(const char *szOp) {
+  const int32_t iOp = _OpByName(szOp);
+  if (iOp < 0) return 0;
+  tSimFaultState &tFaults = _Faults();
+  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+  return tFaults.aulOpCount[iOp];
+}
+
+}  // extern "C"

@@ -1,0 +1,209 @@
+/* Transfer operations: creating, connecting, starting, stopping, waiting
+ * for and freeing transfers.  The frames themselves land on each
+ * transfer's worker thread (sim_worker.cpp).
+ *
+ * A transfer is running while it has frames still to land.  A new start is
+ * accepted as soon as the last frame has been counted, even while that
+ * frame's callback still runs, so that a host may start the next frame from
+ * its callback or from the thread the callback woke.  CorXferWait, on the
+ * other hand, waits for that callback to return as well.
+ */
+#include "corapi.h"
+#include "corsim.h"
+#include "sim_faults.h"
+#include "sim_state.h"
+#include "sim_xfer.h"
+
+namespace {
+
+std::shared_ptr<tSimXfer> _FindXfer(tSimState &tState, CORHANDLE hXfer) { return _SimFind(tState.mapXfers, hXfer); }
+
+CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
+  if (phXfer == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const int32_t iServer = _SimServerIndex(tState, hServer);
+  const auto spDevice = _SimFind(tState.mapDevices, hDevice);
+  const auto spBuffer = _SimFind(tState.mapBuffers, hBuffer);
+  if (iServer < 0 || !spDevice || !spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
+  // The transfer runs on the camera's own server.
+  if (static_cast<uint32_t>(iServer) != spDevice->iCam + 1u) return CORSIM_STATUS_INVALID_ARGUMENT;
+
+  auto spXfer = std::make_shared<tSimXfer>();
+  spXfer->iCam = spDevice->iCam;
+  spXfer->spBuffer = spBuffer;
+  spXfer->hXfer = _SimNewHandle(tState, kSimKindXfer);
+  tState.mapXfers[spXfer->hXfer] = spXfer;
+  try {
+    // The worker blocks on the lock held here until the transfer is complete.
+    spXfer->thWorker = std::thread(_SimWorkerMain, spXfer);
+  } catch (...) {
+    tState.mapXfers.erase(spXfer->hXfer);
+    return CORSIM_STATUS_RESOURCES;
+  }
+  *phXfer = spXfer->hXfer;
+  return 0;
+}
+
+CORSTATUS _RegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback, void *pContext) {
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  spXfer->ulEventType = ulEventType;
+  spXfer->pfnCallback = pfnCallback;
+  spXfer->pContext = pContext;
+  return 0;
+}
+
+CORSTATUS _SetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  spXfer->mapPrm[ulPrm] = ulValue;
+  return 0;
+}
+
+CORSTATUS _Connect(CORHANDLE hXfer) {
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  spXfer->bConnected = true;
+  return 0;
+}
+
+CORSTATUS _Disconnect(CORHANDLE hXfer) {
+  tSimState &tState = _SimState();
+  std::unique_lock<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  if (spXfer->ulRemaining != 0) return CORSIM_STATUS_TRANSFER_BUSY;
+  spXfer->bConnected = false;
+  // Disconnected, it cannot start again; once a callback still running has
+  // returned, none will run any more.  A callback that disconnects its own
+  // transfer is that callback and cannot wait for itself.
+  if (!_SimOnWorkerOf(*spXfer)) spXfer->cvIdle.wait(lk, [&] { return !spXfer->bInCallback; });
+  return 0;
+}
+
+CORSTATUS _Free(CORHANDLE hXfer) {
+  tSimState &tState = _SimState();
+  std::unique_lock<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  tState.mapXfers.erase(hXfer);
+  _SimStopXfer(*spXfer);
+  spXfer->bQuit = true;
+  std::thread thWorker = std::move(spXfer->thWorker);
+  if (_SimOnWorkerOf(*spXfer)) {
+    // Freed from its own callback: the worker ends when the callback
+    // returns, and is joined at the next reset.
+    try {
+      tState.vGraveyard.push_back(std::move(thWorker));
+    } catch (...) {
+      thWorker.detach();
+    }
+    return 0;
+  }
+  lk.unlock();
+  // Joining waits for a callback still running: after this none can run.
+  thWorker.join();
+  return 0;
+}
+
+CORSTATUS _Stop(CORHANDLE hXfer) {
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  _SimStopXfer(*spXfer);
+  return 0;
+}
+
+CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  if (!spXfer->bConnected) return CORSIM_STATUS_NOT_CONNECTED;
+  if (spXfer->ulRemaining != 0) return CORSIM_STATUS_TRANSFER_BUSY;
+  if (ulCount == 0) return CORSIM_STATUS_INVALID_ARGUMENT;
+  spXfer->bContinuous = ulCount == COR_XFER_COUNT_CONTINUOUS;
+  // A continuous start keeps one frame outstanding until it is stopped.
+  spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
+  spXfer->bTriggerLatched = false;
+  _SimScheduleNext(tState, *spXfer, true);
+  spXfer->cvWork.notify_all();
+  return 0;
+}
+
+CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  tSimState &tState = _SimState();
+  std::unique_lock<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  // From its own callback the transfer's current callback is the caller.
+  const bool bSelf = _SimOnWorkerOf(*spXfer);
+  const auto tDeadline = tSimClock::now() + std::chrono::milliseconds(ulTimeoutMs);
+  const bool bEnded = spXfer->cvIdle.wait_until(
+      lk, tDeadline, [&] { return spXfer->ulRemaining == 0 && (bSelf || !spXfer->bInCallback); });
+  return bEnded ? CORSTATUS{0} : CORSIM_STATUS_TIMEOUT;
+}
+
+}  // namespace
+
+extern "C" {
+
+CORSTATUS COR_CALL CorXferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, const void *pReserved,
+                              CORHANDLE *phXfer) {
+  // The reserved argument is neither used nor checked.
+  (void)pReserved;
+  tSimCallInfo tInfo = _SimCall(kSimOpXferNew, {hServer, hDevice, hBuffer});
+  tInfo.phOut = phXfer;
+  return _SimRunOp(tInfo, [&] { return _XferNew(hServer, hDevice, hBuffer, phXfer); });
+}
+
+CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback,
+                                           void *pContext) {
+  return _SimRunOp(_SimCall(kSimOpXferRegisterCallback, {hXfer, ulEventType}),
+                   [&] { return _RegisterCallback(hXfer, ulEventType, pfnCallback, pContext); });
+}
+
+CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
+  return _SimRunOp(_SimCall(kSimOpXferSetPrm, {hXfer, ulPrm, ulValue}), [&] { return _SetPrm(hXfer, ulPrm, ulValue); });
+}
+
+CORSTATUS COR_CALL CorXferConnect(CORHANDLE hXfer) {
+  return _SimRunOp(_SimCall(kSimOpXferConnect, {hXfer}), [&] { return _Connect(hXfer); });
+}
+
+CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE hXfer) {
+  return _SimRunOp(_SimCall(kSimOpXferDisconnect, {hXfer}), [&] { return _Disconnect(hXfer); });
+}
+
+CORSTATUS COR_CALL CorXferFree(CORHANDLE hXfer) {
+  return _SimRunOp(_SimCall(kSimOpXferFree, {hXfer}), [&] { return _Free(hXfer); });
+}
+
+CORSTATUS COR_CALL CorXferStop(CORHANDLE hXfer) {
+  return _SimRunOp(_SimCall(kSimOpXferStop, {hXfer}), [&] { return _Stop(hXfer); });
+}
+
+CORSTATUS COR_CALL CorXferStart(CORHANDLE hXfer, uint32_t ulCount) {
+  return _SimRunOp(_SimCall(kSimOpXferStart, {hXfer, ulCount}), [&] { return _Start(hXfer, ulCount); });
+}
+
+CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  return _SimRunOp(_SimCall(kSimOpXferWait, {hXfer, ulTimeoutMs}), [&] { return _Wait(hXfer, ulTimeoutMs); });
+}
+
+int32_t CorSimXferCamera(CORHANDLE hXfer) {
+  tSimState &tState = _SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spXfer = _FindXfer(tState, hXfer);
+  return spXfer ? static_cast<int32_t>(spXfer->iCam) : -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,35 @@
+// The fixture of the acquisition tests.
+#include "acq_fixture.h"
+
+#include <stdio.h>
+
+#include "atomic_field.h"
+#include "genie.h"
+
+void AcqFixture::SetUpCameras(uint32_t n) {
+  UseDefaultCameras(n);
+  ASSERT_EQ(SetUpGenie(), 0);
+  for (uint32_t s = 0; s < n; ++s) ASSERT_EQ(SimCameraOfSlot(static_cast<int32_t>(s)), static_cast<int32_t>(s));
+  CorSimClearCalls();
+}
+
+std::unique_ptr<HostObject> AcqFixture::NewObject(int16_t nHostCam, double dTimeout) {
+  return MakeHostObject(nHostCam, kCamWidth, kCamHeight, dTimeout);
+}
+
+int32_t AcqFixture::SlotLockWord(int32_t s) { return AtomicLoad(&tGenieAcq[s].lRWState); }
+int32_t AcqFixture::DoneLockWord(int32_t s) { return AtomicLoad(&tGenieAcq[s].lDoneLock); }
+int32_t AcqFixture::Pending(int32_t s) { return AtomicLoad(&tGenieAcq[s].bPending); }
+
+bool AcqFixture::DoneEventSet(int32_t s) {
+  return WaitForSingleObject(AtomicLoad(&tGenieAcq[s].hDoneEvent), 0) == WAIT_OBJECT_0;
+}
+
+std::string StatusReport(CORSTATUS ulStatus) {
+  char szId[16];
+  snprintf(szId, sizeof(szId), "0x%08X", static_cast<unsigned>(ulStatus));
+  return std::string("Genie Error ID: ") + szId +
+         "\n  Info: simulated camera-library status\n  Level: Error\n  Module: CorSim\n";
+}
+
+std::string LockTimeoutLines(const std::string &sCallerLine) { return "  GET_WRITE_LOCK: Timeout\n" + sCallerLine; }
