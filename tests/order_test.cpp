@@ -89,6 +89,7 @@ TEST_P(OrderRefusalTest, StopsLiveWaitsOutFramesAndChangesNoSlot) {
   int32_t iStatus = -7;
   ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 1, 11, &iStatus, &m_tGenie), 0);
   ASSERT_EQ(ztGenieAcquire(&ptSingle->tObj, 0, 22, &iStatus, &m_tGenie), 0);
+  while (AtomicLoad(&ptLive->tState.bLiveFrame) == 0) SwitchToThread();
 
   TableFromRecord();
   m_atOrder[0].iSlot = 1;  // would swap host cameras 0 and 1 if accepted

@@ -245,6 +245,10 @@ TEST_F(SetupTest, FailedFeatureFreeIsPrintedButSetUpSucceeds) {
   EXPECT_EQ(SetUpGenie(), 0);
   EXPECT_EQ(m_sSetupOut, kInjectedReport);
   EXPECT_EQ(m_tGenie.lMagic, GENIE_MAGIC);
+  EXPECT_EQ(LoggedCallsOf("CorFeatureFree").size(), 2u) << "the other camera's feature object is still freed";
+  // The simulator did nothing for the failed free; release it for the
+  // fixture's check of open objects.
+  CorFeatureFree(LoggedCallsOf("CorFeatureNew")[0].hCreated);
 }
 
 TEST_F(SetupTest, FailureWhileConnectingTheSecondSlotLeavesTheFirstConnected) {

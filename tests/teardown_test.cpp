@@ -114,7 +114,12 @@ TEST_F(TeardownTest, RunningLiveTransferIsStoppedBeforeItIsReleased) {
   while (AtomicLoad(&ptHost->tState.bLiveFrame) == 0) SwitchToThread();
   CorSimClearCalls();
   TearDownGenie();
-  const std::vector<std::string> asOps = LoggedOps();
+  // Frames still landing while the transfer stops read the buffer; the
+  // calls of teardown itself are the others.
+  std::vector<std::string> asOps;
+  for (const std::string &sOp : LoggedOps()) {
+    if (sOp != "CorBufferRead") asOps.push_back(sOp);
+  }
   ASSERT_GE(asOps.size(), 3u);
   EXPECT_EQ(asOps[0], "CorXferStop");
   EXPECT_EQ(asOps[1], "CorXferWait");
