@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
 
@@ -15,9 +16,25 @@
 #define GENIE_TRIGGER_OFF 0            /* "TriggerEnable" value that switches the trigger off */
 #define GENIE_TRIGGER_SOURCE_DEFAULT 0 /* "TriggerSource" a camera is left with */
 
-#define GENIE_XFER_ONE_FRAME 1u    /* CorXferStart count of a single frame */
-#define GENIE_LERROR_FAILED (-1)   /* lError after a failed feature write or frame copy */
-#define GENIE_LIVE_STOP_USER_VAL (-1) /* user value handed to the live stop by the callers that end a live acquisition */
+#define GENIE_XFER_ONE_FRAME 1u       /* CorXferStart count of a single frame */
+#define GENIE_LERROR_FAILED (-1)      /* lError after a failed feature write or frame copy */
+#define GENIE_LIVE_STOP_USER_VAL (-1) /* user value of the live stop that ends a live acquisition */
+
+/* True when the record is there and its last set-up succeeded.  The mark
+ * is read before any lock is taken. */
+inline bool _IsSetUp(const tGenie *ptGenie) {
+  return ptGenie != nullptr && AtomicLoad(&ptGenie->lMagic) == GENIE_MAGIC;
+}
+
+/* True when the object is the running live acquisition's. */
+inline bool _IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
+  return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
+}
+
+/* What a start does when the slot's write lock was not had within a
+ * second: prints the caller's line, reports the time-out, and completes the
+ * frame that keeps the slot locked, if one is pending. */
+void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, const char *szCallerLine, int32_t *piStatus);
 
 /* Brings the slot's camera in line with the object's exposure, gain, black
  * level and trigger, writing only what differs from the slot's caches.  The

@@ -10,7 +10,7 @@ namespace {
 
 /* Everything of the status export that runs under the record's read hold. */
 int32_t _ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, const tGenie *ptGenie) {
-  if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj) {
+  if (_IsLiveObject(ptGenie, ptObj)) {
     _SetStatus(piState, GENIE_STATE_LIVE);
     return 0;
   }
@@ -30,7 +30,7 @@ int32_t _ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, 
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int32_t *piState,
                                                                      int32_t *piError, tGenie *ptGenie) {
   _SetStatus(piError, GENIE_STATUS_OK);
-  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+  if (!_IsSetUp(ptGenie)) {
     _SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }

@@ -84,7 +84,7 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
   tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
 
   _CopyFrame(ptEntry, ptObj, ptGenie);
-  if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj) _FlagLiveFrame(ptObj);
+  if (_IsLiveObject(ptGenie, ptObj)) _FlagLiveFrame(ptObj);
   // The test under the completion lock is the one that counts; this look
   // only spares the lock for the frames of a running live acquisition.
   if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
@@ -113,4 +113,13 @@ void _AcqFinished(tGenieAcqEntry *ptEntry) {
     RELEASE_READ_LOCK(&ptEntry->lRWState);
   }
   RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
+}
+
+void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, const char *szCallerLine, int32_t *piStatus) {
+  fputs(szCallerLine, stdout);
+  fflush(stdout);
+  _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+  // The frame whose hold keeps the slot locked is completed now, so the
+  // camera does not stay blocked behind it; its transfer is left alone.
+  if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
 }

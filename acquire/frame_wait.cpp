@@ -15,12 +15,6 @@ namespace {
 
 constexpr char kszDoneTimeout[] = "_ztGenieWaitAcquire2: Timeout waiting for acquisition to complete\n";
 
-/* True when the object is the running live acquisition's: its frames never
- * end, so nobody waits for them. */
-bool _IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
-  return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
-}
-
 /* Everything of ztGenieWaitAcquire that runs under the record's read hold. */
 int32_t _WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
   if (_IsLiveObject(ptGenie, ptObj)) {
@@ -43,6 +37,7 @@ int32_t _WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
 
 int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
   _SetStatus(piStatus, GENIE_STATUS_OK);
+  // A live acquisition's transfer never ends by itself: it is not waited for.
   if (_IsLiveObject(ptGenie, ptObj)) {
     _SetStatus(piStatus, GENIE_STATUS_LIVE);
     return -1;
@@ -83,7 +78,7 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieWaitAcquire(tAcqObject *p
   (void)lUnused1;
   (void)lUnused2;
   _SetStatus(piStatus, GENIE_STATUS_OK);
-  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+  if (!_IsSetUp(ptGenie)) {
     _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;
   }

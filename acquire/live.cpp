@@ -135,12 +135,7 @@ int32_t _StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStat
   }
   tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
-    fputs(kszSlotLockFailed, stdout);
-    fflush(stdout);
-    _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
-    // The frame that blocks the slot is completed now; its transfer is
-    // left alone.
-    if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+    _SlotLockTimedOut(ptEntry, kszSlotLockFailed, piStatus);
     return -1;
   }
   bool bSetPending = false;
@@ -168,7 +163,7 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *p
                                                                    int32_t lUserVal, int32_t *piStatus,
                                                                    tGenie *ptGenie) {
   _SetStatus(piStatus, GENIE_STATUS_OK);
-  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+  if (!_IsSetUp(ptGenie)) {
     _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;
   }

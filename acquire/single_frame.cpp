@@ -2,8 +2,6 @@
  * object into that object's image, and can wait for it.  The frame is
  * started under the slot's per-camera write lock, which is then handed over
  * to the pending frame as one read hold that its completion drops. */
-#include <stdio.h>
-
 #include "acquire.h"
 #include "atomic_field.h"
 #include "corapi.h"
@@ -43,14 +41,11 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
 
   int32_t iResult = _WaitOutPrevious(ptGenie, iCamNum, ptObj, piStatus);
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
-    fputs(kszSlotLockFailed, stdout);
-    fflush(stdout);
-    _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
-    // Another frame took the slot in between and is still pending: it is
-    // completed now, so the camera does not stay blocked behind it.
-    if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+    _SlotLockTimedOut(ptEntry, kszSlotLockFailed, piStatus);
     return -1;
   }
+  // A single frame on the live camera ends the live acquisition first; its
+  // outcome replaces what the wait above left.
   if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
     iResult = _LiveAcquire(ptGenie, AtomicLoad(&ptGenie->ptLiveObj), 0, GENIE_LIVE_STOP_USER_VAL, piStatus);
     if (iResult != 0) {
@@ -84,7 +79,7 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal,
                                                                int32_t *piStatus, tGenie *ptGenie) {
   _SetStatus(piStatus, GENIE_STATUS_OK);
-  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+  if (!_IsSetUp(ptGenie)) {
     _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;
   }

@@ -54,7 +54,7 @@ void _TriggerPending(tAcqObject *ptObj, int32_t iCamNum, int32_t *piStatus, tGen
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie,
                                                                            int32_t *piStatus) {
   _SetStatus(piStatus, GENIE_STATUS_OK);
-  if (ptGenie == nullptr || AtomicLoad(&ptGenie->lMagic) != GENIE_MAGIC) {
+  if (!_IsSetUp(ptGenie)) {
     _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }

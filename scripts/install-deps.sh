@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386
   libgtest-dev googletest libbenchmark-dev libpng-dev libstb-dev
   clang
+  libaravis-dev libusb-1.0-0-dev aravis-tools iproute2
 )
 
 missing=()

@@ -133,7 +133,8 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   spXfer->bContinuous = ulCount == COR_XFER_COUNT_CONTINUOUS;
   // A continuous start keeps one frame outstanding until it is stopped.
   spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
-  spXfer->bTriggerLatched = false;
+  // No trigger is latched here: a latch lives only while frames are still
+  // to land, and both the last landing and a stop clear it.
   _SimScheduleNext(tState, *spXfer, true);
   spXfer->cvWork.notify_all();
   return 0;

@@ -60,7 +60,7 @@ TEST_P(DeliveryCopyTest, CopiesTheRowsAndNothingElse) {
   const CopyCase &tCase = GetParam();
   auto ptHost = NewObject(0);
   ptHost->SetImage(tCase.iRowLen, tCase.iRows, tCase.iPitch, tCase.iFirstRow);
-  Start(ptHost.get(), 5);
+  Start(ptHost, 5);
   const uint32_t ulMark = CallMark();
   ASSERT_EQ(CorSimLandFrame(0), 0u);
 
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DeliveryCopyTest,
 TEST_F(DeliveryTest, ReadFailingPartWayKeepsTheRowsBeforeIt) {
   auto ptHost = NewObject(0);
   ptHost->SetImage(640, 480, 1024, 10);
-  Start(ptHost.get(), 5);
+  Start(ptHost, 5);
   const uint32_t ulMark = CallMark();
   ASSERT_EQ(CorSimFailNth("CorBufferReadLine", 101, CORSIM_STATUS_INJECTED), 0u);
   std::string sOut = CaptureStdout([&] { ASSERT_EQ(CorSimLandFrame(0), 0u); });
@@ -119,7 +119,7 @@ TEST_F(DeliveryTest, ReadFailingPartWayKeepsTheRowsBeforeIt) {
 
 TEST_F(DeliveryTest, FailedWholeFrameReadMarksTheRecord) {
   auto ptHost = NewObject(0);
-  Start(ptHost.get(), 5);
+  Start(ptHost, 5);
   ASSERT_EQ(CorSimFailNth("CorBufferRead", 1, CORSIM_STATUS_INJECTED), 0u);
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   EXPECT_EQ(m_tGenie.lError, -1);
@@ -137,8 +137,8 @@ class DeliveryNothingToCopyTest : public DeliveryTest, public testing::WithParam
 
 TEST_P(DeliveryNothingToCopyTest, ReadsNothingAndStillCompletes) {
   auto ptHost = NewObject(0);
-  Start(ptHost.get(), 5);
-  GetParam().pfnSpoil(ptHost.get());
+  Start(ptHost, 5);
+  GetParam().pfnSpoil(ptHost);
   const uint32_t ulMark = CallMark();
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   EXPECT_EQ(CallsOf(ulMark, "CorBufferRead").size() + CallsOf(ulMark, "CorBufferReadLine").size(), 0u);
@@ -201,7 +201,7 @@ TEST_F(DeliveryTest, LateFrameAfterForcedCompletionIsCopiedButCallsNobody) {
 TEST_F(DeliveryTest, NoHostFunctionStillCompletes) {
   m_tGenie.pfnAcqDone = nullptr;
   auto ptHost = NewObject(0);
-  Start(ptHost.get(), 5);
+  Start(ptHost, 5);
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   EXPECT_TRUE(ImageHoldsFrame(*ptHost, 0, 0, kCamHeight));
   EXPECT_EQ(Pending(0), 0);
@@ -258,7 +258,7 @@ TEST_F(DeliveryTest, FrameCallbackAndTimedOutWaitCompleteOnce) {
   Gate::Reset();
   m_tGenie.pfnAcqDone = &Gate::OnDone;
   auto ptHost = NewObject(0, 0.1);
-  Start(ptHost.get(), 5);
+  Start(ptHost, 5);
 
   // The frame lands and its callback stays inside the host function, so the
   // transfer does not end and the wait below runs out of time.
@@ -289,7 +289,7 @@ TEST_F(DeliveryTest, FrameCallbackAndTimedOutWaitCompleteOnce) {
 
 TEST_F(DeliveryTest, CompletionLockHeldTooLongLeavesTheCompletionToItsHolder) {
   auto ptHost = NewObject(0, 0.05);
-  Start(ptHost.get(), 5);
+  Start(ptHost, 5);
   // Another completer of this slot holds the completion lock for longer than
   // a second.
   ASSERT_EQ(GET_WRITE_LOCK(&tGenieAcq[0].lDoneLock), 1);

@@ -55,13 +55,13 @@ class LiveTest : public AcqFixture {
     EXPECT_EQ(Pending(0), 0);
   }
 
-  std::unique_ptr<HostObject> m_ptLive;
+  HostObject *m_ptLive = nullptr;
 };
 
 TEST_F(LiveTest, StartFramesAndStop) {
   int32_t iStatus = -7;
   std::string sOut;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus, &sOut), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, "");
   ExpectLiveRecorded(1);
@@ -98,7 +98,7 @@ TEST_F(LiveTest, StartFramesAndStop) {
   // it and ends the recorded live acquisition.
   ptOther->tState.lLiveParam = 22;
   const uint32_t ulMark = CallMark();
-  ASSERT_EQ(Live(ptOther.get(), 0, 9, &iStatus, &sOut), 0);
+  ASSERT_EQ(Live(ptOther, 0, 9, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, "");
   EXPECT_EQ(CallTrace(ulMark), (Lines{"CorXferStop", "CorXferWait(50)"}));
@@ -110,9 +110,9 @@ TEST_F(LiveTest, StartFramesAndStop) {
 
 TEST_F(LiveTest, StopBeforeAnyFrameDeliversTheCompletion) {
   int32_t iStatus = -7;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 0, 0, &iStatus, &sOut), 0);
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, kStopTimeout);
   ExpectLiveRecorded(0);
@@ -122,11 +122,11 @@ TEST_F(LiveTest, StopBeforeAnyFrameDeliversTheCompletion) {
 
 TEST_F(LiveTest, StopThroughAnotherCameraUsesTheLiveObjectsTimeout) {
   int32_t iStatus = -7;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   auto ptCam1 = NewObject(1, 3.0);
   const uint32_t ulMark = CallMark();
-  EXPECT_EQ(Live(ptCam1.get(), 0, 0, &iStatus), 0);
+  EXPECT_EQ(Live(ptCam1, 0, 0, &iStatus), 0);
   EXPECT_EQ(iStatus, 0);
   const std::vector<CorSimCall> atStops = CallsOf(ulMark, "CorXferStop");
   const std::vector<CorSimCall> atWaits = CallsOf(ulMark, "CorXferWait");
@@ -143,13 +143,13 @@ TEST_F(LiveTest, CompletionIsDeliveredOnceOverAWholeLiveAcquisition) {
   ASSERT_EQ(CorSimSetTiming(CORSIM_DEFAULT_ONE_FRAME_DELAY_US, 2000, 0), 0u);
   m_ptLive->tSettings.dTimeout = 1.0;
   int32_t iStatus = -7;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
   const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (CorSimFramesLanded(0) < 20 && std::chrono::steady_clock::now() < tDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GE(CorSimFramesLanded(0), 20u);
-  EXPECT_EQ(Live(m_ptLive.get(), 0, 0, &iStatus), 0);
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus), 0);
   EXPECT_EQ(iStatus, 0);
   ExpectOneLiveCall(false);
   ExpectNoLockHeld();
@@ -160,13 +160,35 @@ TEST_F(LiveTest, CompletionIsDeliveredOnceOverAWholeLiveAcquisition) {
   EXPECT_TRUE(ImageHoldsFrame(*m_ptLive, 0, ulFrame, kCamHeight));
 }
 
+TEST_F(LiveTest, FirstFrameCompletingInsideTheStartLeavesTheSlotFree) {
+  // Frames land as fast as the simulator can, so the first one often
+  // completes before the start has handed its lock over.  However the two
+  // meet, each start is reported once and every stop leaves the slot free.
+  ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
+  ASSERT_EQ(CorSimSetTiming(0, 0, 0), 0u);
+  CorSimSetCallLog(0);
+  // The stop waits for the frame in progress; a loaded machine may need
+  // more than the fixture's short timeout for that.
+  m_ptLive->tSettings.dTimeout = 2.0;
+  constexpr int32_t kiRounds = 20;
+  for (int32_t i = 0; i < kiRounds; ++i) {
+    SCOPED_TRACE(i);
+    int32_t iStatus = -7;
+    ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
+    ASSERT_EQ(Live(m_ptLive, 0, 0, &iStatus), 0);
+    ASSERT_EQ(SlotLockWord(0), 0);
+    ASSERT_EQ(DoneRecorder::Count(), static_cast<size_t>(i + 1));
+  }
+  ExpectNoLockHeld();
+}
+
 TEST_F(LiveTest, StartWhileLiveChangesNothing) {
   int32_t iStatus = -7;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
   auto ptCam1 = NewObject(1);
   ptCam1->tState.lLiveParam = 33;
   const uint32_t ulMark = CallMark();
-  EXPECT_EQ(Live(ptCam1.get(), 1, 6, &iStatus), -1);
+  EXPECT_EQ(Live(ptCam1, 1, 6, &iStatus), -1);
   EXPECT_EQ(iStatus, GENIE_STATUS_LIVE);
   EXPECT_EQ(CorSimCallCount(), ulMark);
   EXPECT_EQ(m_tGenie.lLiveParam, 11) << "not even the live parameter";
@@ -177,7 +199,7 @@ TEST_F(LiveTest, StartWhileLiveChangesNothing) {
 TEST_F(LiveTest, StopWhileNothingRunsOnlySaysSo) {
   int32_t iStatus = -7;
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 0, 0, &iStatus, &sOut), 0);
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, kNotRunning);
   EXPECT_EQ(CorSimCallCount(), 0u);
@@ -188,7 +210,7 @@ TEST_F(LiveTest, PreliminaryWaitFailureIsTheResultOfAGoodStart) {
   ASSERT_EQ(CorSimFailNth("CorXferWait", 1, CORSIM_STATUS_INJECTED), 0u);
   int32_t iStatus = -7;
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus, &sOut), static_cast<int32_t>(CORSIM_STATUS_INJECTED));
+  EXPECT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), static_cast<int32_t>(CORSIM_STATUS_INJECTED));
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, "") << "that wait is not printed";
   ExpectLiveRecorded(1);
@@ -199,7 +221,7 @@ TEST_F(LiveTest, FailedTransferStartLeavesItRecordedUntilTheStop) {
   ASSERT_EQ(CorSimFailNth("CorXferStart", 1, CORSIM_STATUS_INJECTED), 0u);
   int32_t iStatus = -7;
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus, &sOut), -1);
+  EXPECT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), -1);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
   ExpectLiveRecorded(1);
@@ -207,7 +229,7 @@ TEST_F(LiveTest, FailedTransferStartLeavesItRecordedUntilTheStop) {
   EXPECT_EQ(SlotLockWord(0), 1);
   EXPECT_EQ(DoneRecorder::Count(), 0u);
 
-  EXPECT_EQ(Live(m_ptLive.get(), 0, 0, &iStatus, &sOut), 0);
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, kStopTimeout);
   ExpectOneLiveCall(true);
@@ -221,7 +243,7 @@ TEST_F(LiveTest, TriggerIsSwitchedOffLastEvenWhenThatWriteFails) {
   ASSERT_EQ(CorSimFailNth("CorAcqDeviceSetFeatureValueByName", 5, CORSIM_STATUS_INJECTED), 0u);
   int32_t iStatus = -7;
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus, &sOut), 0);
+  EXPECT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
   EXPECT_EQ(FeatureWrites(0), (Lines{"FrameRate=60000", "ExposureTime=16384", "TriggerEnable=1", "TriggerSource=0",
@@ -240,7 +262,7 @@ TEST_F(LiveTest, SlotThatCannotBeOpenedIsRefusedWithoutLocks) {
   for (int32_t bStart : {1, 0}) {
     SCOPED_TRACE(bStart);
     int32_t iStatus = -7;
-    EXPECT_EQ(Live(m_ptLive.get(), bStart, 5, &iStatus), -1);
+    EXPECT_EQ(Live(m_ptLive, bStart, 5, &iStatus), -1);
     EXPECT_EQ(iStatus, GENIE_STATUS_NO_SLOT);
     EXPECT_EQ(m_tGenie.bLive, 0);
     EXPECT_EQ(m_tGenie.lLiveParam, 0) << "refused before the live parameter is copied";
@@ -254,7 +276,7 @@ TEST_F(LiveTest, RecordLockNotHadIsATimeOut) {
   GET_READ_LOCK(&m_tGenie.lRWState);
   int32_t iStatus = -7;
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus, &sOut), -1);
+  EXPECT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), -1);
   RELEASE_READ_LOCK(&m_tGenie.lRWState);
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, LockTimeoutLines("Liv: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n"));
@@ -268,7 +290,7 @@ TEST_F(LiveTest, StartOnACameraWithAPendingFrameCompletesThatFrame) {
   int32_t iStatus = -7;
   ASSERT_EQ(ztGenieAcquire(&ptSingle->tObj, 0, 3, &iStatus, &m_tGenie), 0);
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus, &sOut), -1);
+  EXPECT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), -1);
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, LockTimeoutLines("Liv: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lRWState) failed\n"));
   const std::vector<DoneCall> atCalls = DoneRecorder::Calls();
@@ -295,10 +317,10 @@ class LiveStopFailureTest : public LiveTest, public testing::WithParamInterface<
 TEST_P(LiveStopFailureTest, ReportsAndLeavesTheRightState) {
   const StopFailureCase &tCase = GetParam();
   int32_t iStatus = -7;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
   ASSERT_EQ(CorSimFailNth(tCase.szOp, 1, tCase.ulStatus), 0u);
   std::string sOut;
-  EXPECT_EQ(Live(m_ptLive.get(), 0, 0, &iStatus, &sOut), tCase.iResult);
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus, &sOut), tCase.iResult);
   EXPECT_EQ(iStatus, tCase.iStatus);
   EXPECT_EQ(sOut, StatusReport(tCase.ulStatus));
   ExpectLiveRecorded(tCase.bLiveAfter);
@@ -317,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiveTest, StopGivenAnObjectOfNoOpenSlotLeavesItRunning) {
   int32_t iStatus = -7;
-  ASSERT_EQ(Live(m_ptLive.get(), 1, 5, &iStatus), 0);
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
   auto ptNowhere = NewObject(5);
-  EXPECT_EQ(Live(ptNowhere.get(), 0, 0, &iStatus), -1);
+  EXPECT_EQ(Live(ptNowhere, 0, 0, &iStatus), -1);
   EXPECT_EQ(iStatus, GENIE_STATUS_NO_SLOT);
   ExpectLiveRecorded(1);
 }

@@ -41,7 +41,7 @@ class ProgramTest : public AcqFixture {
   tCamSettings &Settings() { return m_ptHost->tSettings; }
   tCamDev &Dev() { return m_tGenie.atCamDev[0]; }
 
-  std::unique_ptr<HostObject> m_ptHost;
+  HostObject *m_ptHost = nullptr;
 };
 
 struct ValueCase {

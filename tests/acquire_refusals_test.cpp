@@ -30,7 +30,7 @@ class RefusalTest : public AcqFixture, public testing::WithParamInterface<Refusa
     m_ptHost = NewObject(0);
     m_ptObj = &m_ptHost->tObj;
     m_ptRecord = &m_tGenie;
-    GetParam().pfnSpoil(&m_tGenie, m_ptHost.get(), &m_ptObj, &m_ptRecord);
+    GetParam().pfnSpoil(&m_tGenie, m_ptHost, &m_ptObj, &m_ptRecord);
     CorSimClearCalls();
   }
   void TearDown() override {
@@ -50,7 +50,7 @@ class RefusalTest : public AcqFixture, public testing::WithParamInterface<Refusa
     EXPECT_EQ(m_tGenie.bLive, 0);
   }
 
-  std::unique_ptr<HostObject> m_ptHost;
+  HostObject *m_ptHost = nullptr;
   tAcqObject *m_ptObj = nullptr;
   tGenie *m_ptRecord = nullptr;
 };

@@ -61,18 +61,18 @@ TEST_F(SingleFrameTest, WaitingReturnsWithTheFrameInTheImageAndTheHostTold) {
 TEST_F(SingleFrameTest, StatusThroughAFramesLife) {
   auto ptHost = NewObject(0);
   auto ptOther = NewObject(0);
-  EXPECT_EQ(State(ptHost.get()), GENIE_STATE_IDLE);
+  EXPECT_EQ(State(ptHost), GENIE_STATE_IDLE);
   int32_t iStatus = -7;
   ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 0, 7, &iStatus, &m_tGenie), 0);
   EXPECT_EQ(iStatus, 0);
-  EXPECT_EQ(State(ptHost.get()), GENIE_STATE_PENDING);
-  EXPECT_EQ(State(ptOther.get()), GENIE_STATE_PENDING) << "the state is the camera's";
+  EXPECT_EQ(State(ptHost), GENIE_STATE_PENDING);
+  EXPECT_EQ(State(ptOther), GENIE_STATE_PENDING) << "the state is the camera's";
   EXPECT_EQ(SlotLockWord(0), 1) << "the pending frame holds the slot";
   EXPECT_EQ(DoneRecorder::Count(), 0u);
 
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   ExpectOneCall(*ptHost, 7, false);
-  EXPECT_EQ(State(ptHost.get()), GENIE_STATE_IDLE);
+  EXPECT_EQ(State(ptHost), GENIE_STATE_IDLE);
   EXPECT_TRUE(ImageHoldsFrame(*ptHost, 0, 0, kCamHeight));
 
   const uint32_t ulMark = CallMark();

@@ -41,8 +41,8 @@ class TriggerTest : public AcqFixture {
     return iResult;
   }
 
-  std::unique_ptr<HostObject> m_ptPending;
-  std::unique_ptr<HostObject> m_ptCaller;
+  HostObject *m_ptPending = nullptr;
+  HostObject *m_ptCaller = nullptr;
 };
 
 TEST_F(TriggerTest, FiresThePendingFrameWithTheCallersTimeout) {

@@ -59,8 +59,9 @@ TEST_F(FaultsTest, InjectedWaitReturnsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, true, &tCam));
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimFailNth("CorXferWait", 1, kulInjected), 0u);
-  // A real wait on this frame, which never lands, would not return for 49 days.
-  EXPECT_EQ(CorXferWait(tCam.hXfer, 0xFFFFFFFFu), kulInjected);
+  // A real wait on this frame, which never lands, would run out with the
+  // timeout status.
+  EXPECT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), kulInjected);
   EXPECT_EQ(CorXferWait(tCam.hXfer, 0), CORSIM_STATUS_TIMEOUT);
 }
 

@@ -1,5 +1,6 @@
 /* Every operation that takes a handle refuses 0, a freed handle and a
- * handle of another kind with the invalid-handle status. */
+ * handle of another kind with the invalid-handle status, and is logged
+ * under its own name. */
 #include <functional>
 #include <string>
 
@@ -86,8 +87,15 @@ TEST_F(HandlesTest, ZeroFreedAndWrongKindAreInvalidEverywhere) {
     for (int k = kServer; k <= kXfer; ++k) {
       if (k != tOp.eTakes) vBad.emplace_back("kind " + std::to_string(k), ahLive[k]);
     }
+    const std::string sOp = std::string(tOp.szName).substr(0, std::string(tOp.szName).find(' '));
     for (const auto &[sWhat, hBad] : vBad) {
+      CorSimClearCalls();
       EXPECT_EQ(tOp.fnCall(hBad), CORSIM_STATUS_INVALID_HANDLE) << tOp.szName << " with " << sWhat;
+      // The log names each operation by its function name.
+      CorSimCall tCall;
+      ASSERT_EQ(CorSimGetCall(0, &tCall), 0u);
+      EXPECT_EQ(sOp, tCall.szOp);
+      EXPECT_EQ(tCall.ulStatus, CORSIM_STATUS_INVALID_HANDLE);
     }
   }
   // None of that touched the live objects.

@@ -96,7 +96,9 @@ inline void _OpenCamera(uint32_t iCam, CORCALLBACK pfnCallback, void *pContext, 
   if (pfnCallback != nullptr) {
     ASSERT_EQ(CorXferRegisterCallback(ptObjects->hXfer, COR_XFER_EVENT_END_OF_FRAME, pfnCallback, pContext), 0u);
   }
-  if (bConnect) ASSERT_EQ(CorXferConnect(ptObjects->hXfer), 0u);
+  if (bConnect) {
+    ASSERT_EQ(CorXferConnect(ptObjects->hXfer), 0u);
+  }
 }
 
 inline void _SetFeature(CORHANDLE hDevice, const char *szName, int32_t lValue) {

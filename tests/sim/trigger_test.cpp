@@ -26,8 +26,9 @@ class TriggerTest : public SimTest, public ::testing::WithParamInterface<uint32_
 
   /* Asserts that the started frame is still waiting. */
   void _ExpectWaiting() {
+    const uint32_t ulLanded = CorSimFramesLanded(kiCam);
     EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
-    EXPECT_EQ(CorSimFramesLanded(kiCam), 0u);
+    EXPECT_EQ(CorSimFramesLanded(kiCam), ulLanded);
   }
 
   tCallbackRecorder tRecorder;
@@ -102,6 +103,39 @@ TEST_P(TriggerTest, SwitchingTheTriggerOffLetsTheFrameLandByItsMode) {
   } else {
     ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
   }
+}
+
+/* In timed mode a trigger can come before its frame is due. */
+class EarlyTriggerTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
+    ASSERT_EQ(CorSimSetTiming(kulDelayUs, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _RecordCallback, &tRecorder, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerEnable", klOn));
+  }
+
+  static constexpr uint32_t kulDelayUs = 100000;
+  tCallbackRecorder tRecorder;
+  tCamObjects tCam;
+};
+
+TEST_F(EarlyTriggerTest, IsKeptForTheFrameItCameBefore) {
+  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
+  ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
+  ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
+  EXPECT_EQ(_Calls(&tRecorder), 1u);
+}
+
+TEST_F(EarlyTriggerTest, IsDroppedByAStop) {
+  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
+  ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
+  ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
+  ASSERT_EQ(CorSimSetTiming(0, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
+  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
+  EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
+  EXPECT_EQ(_Calls(&tRecorder), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TriggerTest, ::testing::Values(CORSIM_MODE_MANUAL, CORSIM_MODE_TIMED),

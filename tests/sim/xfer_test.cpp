@@ -68,6 +68,18 @@ TEST_F(XferTest, OneFrameLandsOnlyWhenAskedWithTheExactPictureAndOneCallback) {
   EXPECT_FALSE(_BufferHoldsFrame(kiCam, 0));
 }
 
+TEST_F(XferTest, FrameNumbersCountPerCameraAcrossTransfers) {
+  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
+  ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
+  ASSERT_EQ(CorXferFree(tCam.hXfer), 0u);
+  ASSERT_EQ(CorXferNew(tCam.hServer, tCam.hDevice, tCam.hBuffer, nullptr, &tCam.hXfer), 0u);
+  ASSERT_EQ(CorXferConnect(tCam.hXfer), 0u);
+  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
+  ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
+  EXPECT_TRUE(_BufferHoldsFrame(kiCam, 1));
+  EXPECT_EQ(CorSimFramesLanded(kiCam), 2u);
+}
+
 TEST_F(XferTest, AnNFrameStartEndsAfterItsNthFrame) {
   constexpr uint32_t kulFrames = 3;
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulFrames), 0u);

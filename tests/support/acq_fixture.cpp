@@ -13,8 +13,9 @@ void AcqFixture::SetUpCameras(uint32_t n) {
   CorSimClearCalls();
 }
 
-std::unique_ptr<HostObject> AcqFixture::NewObject(int16_t nHostCam, double dTimeout) {
-  return MakeHostObject(nHostCam, kCamWidth, kCamHeight, dTimeout);
+HostObject *AcqFixture::NewObject(int16_t nHostCam, double dTimeout) {
+  m_atHosts.push_back(MakeHostObject(nHostCam, kCamWidth, kCamHeight, dTimeout));
+  return m_atHosts.back().get();
 }
 
 int32_t AcqFixture::SlotLockWord(int32_t s) { return AtomicLoad(&tGenieAcq[s].lRWState); }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acq_calls.h"
 #include "genie_fixture.h"
@@ -24,8 +25,10 @@ class AcqFixture : public GenieFixture {
   void SetUpCameras(uint32_t n);
 
   // A valid object for host camera nHostCam with a contiguous image of the
-  // camera's size and settings equal to what set-up caches.
-  std::unique_ptr<HostObject> NewObject(int16_t nHostCam, double dTimeout = 1.0);
+  // camera's size and settings equal to what set-up caches.  The fixture
+  // owns it until after teardown, which may still read the objects that
+  // the library keeps pointers to.
+  HostObject *NewObject(int16_t nHostCam, double dTimeout = 1.0);
 
   // The per-camera table as the library's other threads see it.
   static int32_t SlotLockWord(int32_t s);
@@ -33,6 +36,9 @@ class AcqFixture : public GenieFixture {
   static int32_t Pending(int32_t s);
   // True when the slot's done event is set (it is polled, not waited for).
   static bool DoneEventSet(int32_t s);
+
+ private:
+  std::vector<std::unique_ptr<HostObject>> m_atHosts;
 };
 
 // The four lines the status printer prints for a status that has the

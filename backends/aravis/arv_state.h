@@ -1,0 +1,193 @@
+/* The records of the Aravis backend and the one table that owns them.
+ *
+ * Every object a caller holds a handle to lives in a map of the state,
+ * keyed by its handle and held by shared pointer, so that an operation that
+ * found an object can let go of the state's lock and still use it while
+ * another thread frees the handle.  The state's lock guards the maps and
+ * the server list only; each object has its own locks for what changes
+ * inside it.
+ *
+ * Lock order, outermost first: a camera's mtxIo, a transfer's mtx, the
+ * state's mtx, a buffer's mtxData.  No lock is held while a transfer
+ * callback runs.
+ */
+#ifndef FENNICK_BACKENDS_ARAVIS_ARV_STATE_H
+#define FENNICK_BACKENDS_ARAVIS_ARV_STATE_H
+
+#include <arv.h>
+#include <stdint.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corapi.h"
+
+/* ---------------------------------------------------------------------------
+ * Handles: the kind in the upper bits, a running number below, so that a
+ * handle of one kind is never taken for another and a freed handle is not
+ * handed out again for a long time. */
+constexpr uint32_t kulArvHandleKindShift = 28;
+constexpr uint32_t kulArvHandleNumberMask = (1u << kulArvHandleKindShift) - 1u;
+enum eArvHandleKind : uint32_t {
+  kArvKindServer = 1,
+  kArvKindDevice = 2,
+  kArvKindFeature = 3,
+  kArvKindBuffer = 4,
+  kArvKindXfer = 5,
+};
+
+/* Server 0 is the system server; it has no camera and its name is fixed. */
+constexpr char kszArvSystemServerName[] = "System";
+
+/* ---------------------------------------------------------------------------
+ * A camera that Aravis discovered, one server of the manager.  The handle of
+ * a device id stays the same across discoveries, so handles taken before a
+ * new CorManOpen keep naming the same camera. */
+struct tArvServer {
+  CORHANDLE hServer = 0;
+  std::string sDeviceId;   /* Aravis's device id, also the server name */
+  std::string sPhysicalId; /* the MAC address text of a GigE Vision camera */
+};
+
+/* One open connection to a camera, shared by every device handle and
+ * transfer of that camera and closed when the last of them goes. */
+struct tArvCamera {
+  std::string sDeviceId;
+  /* Serialises every use of the camera's Aravis objects: the GenICam node
+   * tree of a device is not safe to use from two threads at once. */
+  std::mutex mtxIo;
+  ArvCamera *ptCamera = nullptr;
+  ArvDevice *ptDevice = nullptr; /* owned by ptCamera */
+  bool bController = false;      /* this connection holds the camera's control channel */
+  /* Under mtxIo: whether the camera was told to acquire, and for which
+   * start of which transfer, so that a stop meant for an old start does not
+   * end a newer one. */
+  bool bAcquiring = false;
+  const void *pAcquiringXfer = nullptr;
+  uint64_t ullAcquiringStart = 0;
+  std::string sModeWritten; /* AcquisitionMode last written, "" when unknown */
+
+  ~tArvCamera();
+};
+
+struct tArvDevice {
+  std::shared_ptr<tArvCamera> spCamera;
+  CORHANDLE hServer = 0;
+  bool bReadOnly = true;
+};
+
+struct tArvFeatureObject {
+  CORHANDLE hServer = 0;
+};
+
+/* A frame buffer in host memory: width x height x bytes per pixel. */
+struct tArvBuffer {
+  uint32_t ulWidth = 0;
+  uint32_t ulHeight = 0;
+  uint32_t ulFormat = 0;
+  uint32_t ulBytesPerPixel = 0;
+  uint32_t ulType = 0;
+  std::mutex mtxData; /* the delivery thread writes while callers read */
+  std::vector<uint8_t> vData;
+};
+
+/* What a transfer has seen, for the control interface and for the text of
+ * a wait's time-out. */
+struct tArvXferCounts {
+  uint64_t ullDelivered = 0;  /* complete frames copied and called back */
+  uint64_t ullIncomplete = 0; /* frames Aravis gave up on: missing packets, time-outs */
+  uint64_t ullDiscarded = 0;  /* complete frames nobody asked for: before a start, after the count */
+  uint64_t ullRejected = 0;   /* complete frames whose format does not fit the frame buffer */
+};
+
+/* A transfer from a camera into a frame buffer.  Its Aravis stream exists
+ * while it is connected; its delivery thread takes the stream's buffers one
+ * at a time, so each frame's callback has returned before the next frame is
+ * looked at. */
+struct tArvXfer {
+  CORHANDLE hXfer = 0;
+  CORHANDLE hServer = 0;
+  std::shared_ptr<tArvCamera> spCamera;
+  std::shared_ptr<tArvBuffer> spBuffer;
+
+  std::mutex mtx; /* guards everything below */
+  std::condition_variable cvIdle;
+  CORCALLBACK pfnCallback = nullptr;
+  void *pContext = nullptr;
+  uint32_t ulEventType = 0;
+  std::map<uint32_t, uint32_t> mapPrm;
+
+  bool bConnected = false;
+  ArvStream *ptStream = nullptr;
+  std::thread thDelivery;
+  bool bQuit = false;
+
+  /* The current start.  ullStart counts starts and stops: a frame is
+   * delivered only for the start that was current when it arrived.
+   * ullStartTimeNs is the host time just before the camera was told to
+   * acquire; a frame whose first packet came earlier belongs to an older
+   * acquisition. */
+  uint64_t ullStart = 0;
+  uint64_t ullStartTimeNs = 0;
+  uint32_t ulRemaining = 0; /* frames still to deliver; 0: not running */
+  bool bContinuous = false;
+  bool bInCallback = false;  /* a frame's callback runs, or the camera is being stopped after the last frame */
+  uint32_t ulEvents = 0;     /* frames called back since the transfer was made */
+  tArvXferCounts tCounts;
+
+  /* Locked and released by Aravis's stream thread after every frame it
+   * finishes and by the delivery thread after every buffer it takes: the
+   * pair orders Aravis's writes into the buffer before the delivery
+   * thread's reads in a way thread checkers can see. */
+  std::mutex mtxHandOver;
+};
+
+struct tArvState {
+  std::mutex mtx;
+  bool bOpened = false;
+  uint32_t ulNextHandleNumber = 1;
+  CORHANDLE hSystemServer = 0;
+  std::vector<tArvServer> vServers; /* servers 1.. in discovery order */
+  std::map<std::string, CORHANDLE> mapServerHandles; /* every device id ever seen */
+  std::map<std::string, std::weak_ptr<tArvCamera>> mapCameras;
+  std::map<CORHANDLE, std::shared_ptr<tArvDevice>> mapDevices;
+  std::map<CORHANDLE, std::shared_ptr<tArvFeatureObject>> mapFeatures;
+  std::map<CORHANDLE, std::shared_ptr<tArvBuffer>> mapBuffers;
+  std::map<CORHANDLE, std::shared_ptr<tArvXfer>> mapXfers;
+  bool bPacketResend = true; /* for streams connected from now on */
+  /* Serialises opening connections, which is slow, without holding mtx. */
+  std::mutex mtxConnect;
+};
+
+tArvState &_ArvState();
+
+/* A new handle of that kind; the caller holds the state's lock. */
+CORHANDLE _ArvNewHandle(tArvState &tState, eArvHandleKind eKind);
+
+/* The server record of a server handle, or null (the system server has
+ * none); the caller holds the state's lock. */
+const tArvServer *_ArvFindServer(const tArvState &tState, CORHANDLE hServer);
+
+/* True for the system server's handle or a known camera's server handle. */
+bool _ArvIsServer(const tArvState &tState, CORHANDLE hServer);
+
+template <typename T>
+std::shared_ptr<T> _ArvFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
+  const auto it = mapObjects.find(hObject);
+  return it == mapObjects.end() ? nullptr : it->second;
+}
+
+/* Copies a text into a buffer of ulSize bytes, cut and NUL-terminated; a
+ * null buffer or size 0 gets nothing. */
+void _ArvCopyText(char *szDest, uint32_t ulSize, const char *szText);
+
+/* Host time in nanoseconds, the clock Aravis stamps arriving frames with. */
+uint64_t _ArvHostTimeNs();
+
+#endif /* FENNICK_BACKENDS_ARAVIS_ARV_STATE_H */

@@ -1,0 +1,54 @@
+/* The host side of the benchmarks: acquisition objects with their image
+ * memory, the host completion function, a context record set up on
+ * simulated cameras, and the simulator settings under which frames land as
+ * fast as the simulator can deliver them. */
+#ifndef FENNICK_BENCH_HOST_H
+#define FENNICK_BENCH_HOST_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "fennick.h"
+
+/* Seconds an acquisition may wait for its frame; generous, since no frame
+ * in a benchmark should ever come close. */
+#define BENCH_TIMEOUT_S 2.0
+/* Live frame-rate cap of the host objects, in hertz. */
+#define BENCH_LIVE_MAX_RATE_HZ 60
+
+/* One host acquisition object and everything it points to. */
+typedef struct tBenchHost {
+  tAcqObject tObj;
+  tCamSettings tSettings;
+  tImageDesc tImage;
+  tLiveView tView;
+  tLiveState tState;
+  std::vector<uint8_t> abPixels; /* iPitch x iRows bytes, touched before use */
+} tBenchHost;
+
+/* Makes a valid object for host camera nHostCam whose settings equal what
+ * set-up leaves in the camera caches, so that acquiring with it programs
+ * nothing, and whose image has iRows rows of iRowLen bytes, iPitch apart. */
+void _BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32_t iRows, int32_t iPitch);
+
+/* The host completion function, and the number of completions it has seen
+ * since the process started. */
+void FENNICK_CDECL _BenchOnDone(tAcqObject *ptObj, int32_t lUserVal);
+uint64_t _BenchCompletions(void);
+
+/* Resets the simulator and gives it ulCount MONO8 cameras of the sizes
+ * given, with MAC texts ascending in server order, so that camera i ends up
+ * in slot i.  The call log is switched off.  False when the simulator
+ * refused. */
+bool _BenchUseCameras(uint32_t ulCount, const uint32_t *aulWidth, const uint32_t *aulHeight);
+
+/* Frames land on their own, the moment a transfer starts (and back to back
+ * for a continuous one), without the test picture being drawn into them. */
+void _BenchFramesAtOnce(void);
+
+/* Sets up the record on the simulated cameras with _BenchOnDone as its
+ * completion function.  False when set-up failed. */
+bool _BenchSetUpGenie(tGenie *ptGenie);
+
+#endif

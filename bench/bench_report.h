@@ -1,0 +1,43 @@
+/* Turning Google Benchmark runs into figures with their baselines.
+ *
+ * Every benchmark program measures the library and a baseline that does the
+ * same work by the shortest road (memcpy, bare atomics, a bare event round
+ * trip), as separate benchmark runs of one process.  A figure names one
+ * library run and one baseline run and the quantity to take from each; the
+ * program's main hands its table of figures to _BenchMain, which runs the
+ * benchmarks, computes value, baseline and ratio from the median of the
+ * repetitions (or the only run), prints them and appends them, one
+ * tab-separated line each, to the file given with --fennick_figures=PATH.
+ * scripts/run-benchmarks.sh gathers those lines into the table and the
+ * results file.
+ */
+#ifndef FENNICK_BENCH_REPORT_H
+#define FENNICK_BENCH_REPORT_H
+
+#include <stdint.h>
+
+/* What a figure takes from a run. */
+enum eBenchQuantity : uint32_t {
+  kBenchRealTimeNs,  /* wall time per iteration, in nanoseconds */
+  kBenchCounter,     /* the user counter named szCounter */
+};
+
+typedef struct tBenchFigure {
+  const char *szName;         /* name in the results file and the table */
+  const char *szLibraryRun;   /* benchmark name of the library's run */
+  const char *szBaselineRun;  /* benchmark name of the baseline's run */
+  eBenchQuantity eQuantity;
+  const char *szCounter;      /* counter name for kBenchCounter, else null */
+  double dScale;              /* raw quantity times dScale gives the value in szUnit */
+  const char *szUnit;
+  bool bHigherIsBetter;       /* a rate: the ratio is then baseline / value */
+  bool bInResults;            /* written to bench/results.json (the others are table rows only) */
+  const char *szWhat;         /* what is compared, for the table */
+} tBenchFigure;
+
+/* Runs the benchmarks registered so far with Google Benchmark's usual
+ * command line, then computes and reports the figures.  Returns the exit
+ * status: non-zero when a benchmark failed or a figure's runs are missing. */
+int _BenchMain(int argc, char **argv, const tBenchFigure *atFigures, uint32_t ulFigures);
+
+#endif
