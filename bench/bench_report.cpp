@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -28,10 +29,13 @@ struct tKeptRun {
   std::map<std::string, double> mapCounters;
 };
 
-/* The console reporter, which also keeps what the figures need. */
+/* The console reporter, which also keeps what the figures need.  It
+ * colours its lines only for a terminal, as Google Benchmark's own does. */
 class tCollectingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, tKeptRun> mapRuns;
+
+  tCollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run> &vReports) override {
     for (const Run &tRun : vReports) _Keep(tRun);

@@ -8,6 +8,11 @@
  * same pattern: one call, or one call per row.  No acquisition is pending,
  * so the callback copies and sets the done event, which is the whole of a
  * live frame after the first.
+ *
+ * For the strided layout a second comparison splits the cost: the same
+ * CorBufferReadLine calls made directly on the simulated buffer, without
+ * the library, show how much of the gap to memcpy is the camera library's
+ * own cost per call and how much is the library's.
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -32,6 +37,8 @@ constexpr int32_t kiStrideExtraBytes = 256;
 constexpr int32_t kiSystemServerIndex = 0;
 constexpr double kdGigaPerUnit = 1e-9;
 constexpr char kszBytesCounter[] = "bytes_per_second";
+constexpr uint32_t kulEventCount = 0;  /* the callback does not look at it */
+constexpr uint32_t kulFirstPixel = 0;
 
 struct tFrameSize {
   int32_t iWidth;
@@ -62,10 +69,29 @@ size_t _FrameBytes(const tCopyCase &tCase) {
 
 void _CopyThroughLibrary(benchmark::State &tState, tCopyCase *ptCase) {
   for (auto _ : tState) {
-    _FrameCallback(&ptCase->tEntry, COR_XFER_EVENT_END_OF_FRAME, 0);
+    _FrameCallback(&ptCase->tEntry, COR_XFER_EVENT_END_OF_FRAME, kulEventCount);
     benchmark::ClobberMemory();
   }
   if (ptCase->tRecord.lError != 0) tState.SkipWithError("a buffer read failed");
+  tState.SetBytesProcessed(static_cast<int64_t>(tState.iterations()) * static_cast<int64_t>(_FrameBytes(*ptCase)));
+}
+
+/* The camera library's reads alone, row by row as the callback makes them. */
+void _CopyByCameraLibrary(benchmark::State &tState, tCopyCase *ptCase) {
+  const uint32_t ulRowBytes = static_cast<uint32_t>(ptCase->tSize.iWidth);
+  const size_t ulPitch = static_cast<size_t>(ptCase->tHost.tImage.iPitch);
+  const uint32_t ulRows = static_cast<uint32_t>(ptCase->tSize.iHeight);
+  const CORHANDLE hBuffer = ptCase->tEntry.hBuffer;
+  uint8_t *pbDest = ptCase->tHost.abPixels.data();
+  uint32_t ulCount = 0;
+  bool bFailed = false;
+  for (auto _ : tState) {
+    for (uint32_t r = 0; r < ulRows; ++r) {
+      bFailed |= CorBufferReadLine(hBuffer, kulFirstPixel, r, ulRowBytes - 1, r, &ulCount, pbDest + r * ulPitch, ulRowBytes) != 0;
+    }
+    benchmark::ClobberMemory();
+  }
+  if (bFailed) tState.SkipWithError("a buffer read failed");
   tState.SetBytesProcessed(static_cast<int64_t>(tState.iterations()) * static_cast<int64_t>(_FrameBytes(*ptCase)));
 }
 
@@ -121,6 +147,8 @@ constexpr size_t kulNameSize = 64;
 char s_aszLibraryRun[kulSizes * kulLayouts][kulNameSize];
 char s_aszBaselineRun[kulSizes * kulLayouts][kulNameSize];
 char s_aszFigure[kulSizes * kulLayouts][kulNameSize];
+char s_aszReadsRun[kulSizes][kulNameSize];
+char s_aszReadsFigure[kulSizes][kulNameSize];
 
 }  // namespace
 
@@ -129,7 +157,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "the simulated frame buffers could not be made\n");
     return 1;
   }
-  tBenchFigure atFigures[kulSizes * kulLayouts];
+  tBenchFigure atFigures[kulSizes * kulLayouts + kulSizes];
   // Figures in the order of the results file: every contiguous size, then
   // every strided one.
   uint32_t ulFigures = 0;
@@ -151,6 +179,19 @@ int main(int argc, char **argv) {
           ptCase->bStrided ? "_FrameCallback, one read per row, vs memcpy per row"
                            : "_FrameCallback, one read, vs one memcpy"};
     }
+  }
+  // The strided cases once more, against the camera library's reads alone.
+  for (uint32_t s = 0; s < kulSizes; ++s) {
+    const uint32_t c = s * kulLayouts + 1;
+    tCopyCase *ptCase = &s_atCases[c];
+    snprintf(s_aszReadsRun[s], kulNameSize, "copy/strided/%dx%d/camera_library", ptCase->tSize.iWidth,
+             ptCase->tSize.iHeight);
+    snprintf(s_aszReadsFigure[s], kulNameSize, "copy_strided_%dx%d_vs_reads", ptCase->tSize.iWidth,
+             ptCase->tSize.iHeight);
+    benchmark::RegisterBenchmark(s_aszReadsRun[s], _CopyByCameraLibrary, ptCase);
+    atFigures[ulFigures++] = tBenchFigure{s_aszReadsFigure[s], s_aszLibraryRun[c], s_aszReadsRun[s], kBenchCounter,
+                                          kszBytesCounter,     kdGigaPerUnit,      "GB/s",           true,
+                                          false,               "_FrameCallback vs the same CorBufferReadLine calls alone"};
   }
   const int iExit = _BenchMain(argc, argv, atFigures, ulFigures);
   for (tCopyCase &tCase : s_atCases) CloseHandle(tCase.tEntry.hDoneEvent);

@@ -25,6 +25,7 @@
 #include "corapi.h"
 #include "corsim.h"
 #include "fennick.h"
+#include "genie.h"
 
 namespace {
 
@@ -34,7 +35,22 @@ constexpr uint32_t kulWidth = 1920;
 constexpr uint32_t kulHeight = 1200;
 constexpr int32_t kiSystemServerIndex = 0;
 constexpr uint32_t kulDeviceIndex = 0;
-constexpr uint32_t kulWaitMs = static_cast<uint32_t>(BENCH_TIMEOUT_S * 1000.0);
+constexpr uint32_t kulWaitMs = static_cast<uint32_t>(BENCH_TIMEOUT_S * GENIE_MS_PER_SECOND);
+constexpr int32_t kbStart = 1;
+constexpr int32_t kbStop = 0;
+constexpr int32_t kbWait = 1;
+constexpr int32_t klLiveUserVal = 0;
+constexpr uint32_t kulOneFrame = 1;
+constexpr uint32_t kulNoOffset = 0;
+
+/* Counters of a run, each the source of one figure. */
+constexpr char kszFpsTotal[] = "fps_total";
+constexpr char kszFpsLive[] = "fps_live";
+constexpr char kszFpsSingleMean[] = "fps_single_mean";
+constexpr char kszFpsSingleMin[] = "fps_single_min";
+constexpr char kszBytesPerSecond[] = "bytes_per_second";
+constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
+constexpr char kszAllocsPerFrame[] = "heap_allocations_per_frame";
 /* Frames land for a while before the window opens, so that every thread
  * and transfer runs at its pace when measuring starts. */
 constexpr auto kWarmUp = std::chrono::milliseconds(300);
@@ -93,14 +109,14 @@ void _MeasureWindow(benchmark::State &tState) {
   }
   const double dSingleCameras = static_cast<double>(kulCameras - 1);
   const double dFrameBytes = static_cast<double>(kulWidth) * static_cast<double>(kulHeight);
-  tState.counters["fps_total"] = dTotal / dSeconds;
-  tState.counters["fps_live"] =
+  tState.counters[kszFpsTotal] = dTotal / dSeconds;
+  tState.counters[kszFpsLive] =
       static_cast<double>(tAfter.aulLanded[kulLiveCamera] - tBefore.aulLanded[kulLiveCamera]) / dSeconds;
-  tState.counters["fps_single_mean"] = dSingleSum / dSingleCameras / dSeconds;
-  tState.counters["fps_single_min"] = dSingleMin / dSeconds;
-  tState.counters["bytes_per_second"] = dTotal * dFrameBytes / dSeconds;
-  tState.counters["cpu_us_per_frame"] = (tAfter.dCpuSeconds - tBefore.dCpuSeconds) * kdUsPerSecond / dTotal;
-  tState.counters["heap_allocations_per_frame"] =
+  tState.counters[kszFpsSingleMean] = dSingleSum / dSingleCameras / dSeconds;
+  tState.counters[kszFpsSingleMin] = dSingleMin / dSeconds;
+  tState.counters[kszBytesPerSecond] = dTotal * dFrameBytes / dSeconds;
+  tState.counters[kszCpuPerFrame] = (tAfter.dCpuSeconds - tBefore.dCpuSeconds) * kdUsPerSecond / dTotal;
+  tState.counters[kszAllocsPerFrame] =
       static_cast<double>(tAfter.ullAllocations - tBefore.ullAllocations) / dTotal;
 }
 
@@ -130,7 +146,7 @@ void _DriveSingleFrames(tLibraryDriver *ptDriver) {
   const int32_t lUserVal = ptDriver->ptHost->tSettings.nHostCam;
   while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
     int32_t iStatus = 0;
-    if (ztGenieAcquire(&ptDriver->ptHost->tObj, 1, lUserVal, &iStatus, ptDriver->ptGenie) != 0 || iStatus != 0) {
+    if (ztGenieAcquire(&ptDriver->ptHost->tObj, kbWait, lUserVal, &iStatus, ptDriver->ptGenie) != 0 || iStatus != 0) {
       ++ptDriver->ullFailures;
     }
   }
@@ -143,7 +159,7 @@ void _Live8Library(benchmark::State &tState) {
     return;
   }
   int32_t iStatus = 0;
-  if (ztGenieLiveAcquire(&s_atHosts[kulLiveCamera].tObj, 1, 0, &iStatus, &tRecord) != 0) {
+  if (ztGenieLiveAcquire(&s_atHosts[kulLiveCamera].tObj, kbStart, klLiveUserVal, &iStatus, &tRecord) != 0) {
     tState.SkipWithError("the live start failed");
     ztGenieTearDown(&tRecord);
     return;
@@ -161,7 +177,7 @@ void _Live8Library(benchmark::State &tState) {
 
   bStop.store(true);
   for (std::thread &thDriver : athDrivers) thDriver.join();
-  const bool bStopped = ztGenieLiveAcquire(&s_atHosts[kulLiveCamera].tObj, 0, 0, &iStatus, &tRecord) == 0;
+  const bool bStopped = ztGenieLiveAcquire(&s_atHosts[kulLiveCamera].tObj, kbStop, klLiveUserVal, &iStatus, &tRecord) == 0;
   ztGenieTearDown(&tRecord);
   uint64_t ullFailures = 0;
   for (const tLibraryDriver &tDriver : atDrivers) ullFailures += tDriver.ullFailures;
@@ -184,7 +200,7 @@ uint32_t COR_CALL _CopyOnly(void *pContext, uint32_t ulEventType, uint32_t ulEve
   (void)ulEventType;
   (void)ulEventCount;
   tCopyTarget *ptTarget = static_cast<tCopyTarget *>(pContext);
-  if (CorBufferRead(ptTarget->hBuffer, 0, 0, ptTarget->pbDest, ptTarget->ulBytes) != 0) ++ptTarget->ullFailures;
+  if (CorBufferRead(ptTarget->hBuffer, kulNoOffset, kulNoOffset, ptTarget->pbDest, ptTarget->ulBytes) != 0) ++ptTarget->ullFailures;
   return 0;
 }
 
@@ -215,7 +231,7 @@ struct tBareDriver {
 
 void _DriveBareFrames(tBareDriver *ptDriver) {
   while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
-    if (CorXferStart(ptDriver->hXfer, 1) != 0 || CorXferWait(ptDriver->hXfer, kulWaitMs) != 0) ++ptDriver->ullFailures;
+    if (CorXferStart(ptDriver->hXfer, kulOneFrame) != 0 || CorXferWait(ptDriver->hXfer, kulWaitMs) != 0) ++ptDriver->ullFailures;
   }
 }
 
@@ -256,20 +272,20 @@ void _Live8Baseline(benchmark::State &tState) {
 }
 
 constexpr tBenchFigure katFigures[] = {
-    {"live8_cpu_per_frame", "live8/library", "live8/baseline", kBenchCounter, "cpu_us_per_frame", 1.0, "us CPU/frame",
+    {"live8_cpu_per_frame", "live8/library", "live8/baseline", kBenchCounter, kszCpuPerFrame, 1.0, "us CPU/frame",
      false, true, "process CPU time per frame landed, vs simulator + copying callback"},
-    {"live8_fps_total", "live8/library", "live8/baseline", kBenchCounter, "fps_total", 1.0, "frames/s", true, false,
+    {"live8_fps_total", "live8/library", "live8/baseline", kBenchCounter, kszFpsTotal, 1.0, "frames/s", true, false,
      "frames per second, all eight cameras"},
-    {"live8_fps_live_camera", "live8/library", "live8/baseline", kBenchCounter, "fps_live", 1.0, "frames/s", true,
+    {"live8_fps_live_camera", "live8/library", "live8/baseline", kBenchCounter, kszFpsLive, 1.0, "frames/s", true,
      false, "frames per second, the live camera"},
-    {"live8_fps_single_mean", "live8/library", "live8/baseline", kBenchCounter, "fps_single_mean", 1.0, "frames/s",
+    {"live8_fps_single_mean", "live8/library", "live8/baseline", kBenchCounter, kszFpsSingleMean, 1.0, "frames/s",
      true, false, "frames per second per single-frame camera, mean of 7"},
-    {"live8_fps_single_min", "live8/library", "live8/baseline", kBenchCounter, "fps_single_min", 1.0, "frames/s", true,
+    {"live8_fps_single_min", "live8/library", "live8/baseline", kBenchCounter, kszFpsSingleMin, 1.0, "frames/s", true,
      false, "frames per second per single-frame camera, slowest of 7"},
-    {"live8_bytes_per_second", "live8/library", "live8/baseline", kBenchCounter, "bytes_per_second", kdGigaPerUnit,
+    {"live8_bytes_per_second", "live8/library", "live8/baseline", kBenchCounter, kszBytesPerSecond, kdGigaPerUnit,
      "GB/s", true, false, "bytes per second into host memory, all cameras"},
     {"live8_heap_allocations_per_frame", "live8/library", "live8/baseline", kBenchCounter,
-     "heap_allocations_per_frame", 1.0, "allocs/frame", false, false,
+     kszAllocsPerFrame, 1.0, "allocs/frame", false, false,
      "operator new calls per frame, whole process (expected 0)"},
 };
 constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);

@@ -4,7 +4,11 @@
  * release, each against the same atomic operations done bare; and
  * ztGenieAcquireStatus called from 1, 2, 4 and 8 threads at once, each
  * thread asking about a camera of its own or all asking about one camera,
- * in calls per second per thread against the single thread.
+ * in calls per second per thread against the single thread.  Every status
+ * call takes and drops a read hold on the record's one lock word, so the
+ * same number of threads incrementing and decrementing one shared word bare
+ * shows how much of the slow-down is that word's cache line moving between
+ * processors.
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -31,6 +35,7 @@ struct alignas(kulCacheLine) tAlignedWord {
   int32_t lWord;
 };
 
+tAlignedWord s_tSharedWord;
 tGenie s_tGenie;
 tBenchHost s_atOwnCamera[kulCameras];  /* object i asks about host camera i */
 tBenchHost s_atOneCamera[kulCameras];  /* every object asks about host camera 0 */
@@ -90,6 +95,17 @@ void _StatusCalls(benchmark::State &tState, const tBenchHost *atHosts) {
       benchmark::Counter(static_cast<double>(tState.iterations()), benchmark::Counter::kAvgThreadsRate);
 }
 
+/* The read hold's two interlocked operations, bare, on one word that every
+ * thread shares, as every status call shares the record's word. */
+void _SharedWordBaseline(benchmark::State &tState) {
+  for (auto _ : tState) {
+    benchmark::DoNotOptimize(__atomic_add_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST));
+    benchmark::DoNotOptimize(__atomic_sub_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST));
+  }
+  tState.counters[kszCallsCounter] =
+      benchmark::Counter(static_cast<double>(tState.iterations()), benchmark::Counter::kAvgThreadsRate);
+}
+
 void _StatusOwnCamera(benchmark::State &tState) { _StatusCalls(tState, s_atOwnCamera); }
 void _StatusOneCamera(benchmark::State &tState) { _StatusCalls(tState, s_atOneCamera); }
 
@@ -98,6 +114,8 @@ char s_aszOwnRun[kulThreadCounts][kulNameSize];
 char s_aszOneRun[kulThreadCounts][kulNameSize];
 char s_aszOwnFigure[kulThreadCounts][kulNameSize];
 char s_aszOneFigure[kulThreadCounts][kulNameSize];
+char s_aszSharedRun[kulThreadCounts][kulNameSize];
+char s_aszSharedFigure[kulThreadCounts][kulNameSize];
 
 constexpr tBenchFigure katLockFigures[] = {
     {"read_hold", "read_hold/library", "read_hold/baseline", kBenchRealTimeNs, nullptr, 1.0, "ns", false, true,
@@ -107,9 +125,10 @@ constexpr tBenchFigure katLockFigures[] = {
 };
 constexpr uint32_t kulLockFigures = sizeof(katLockFigures) / sizeof(katLockFigures[0]);
 
-tBenchFigure _StatusFigure(const char *szName, const char *szRun, const char *szSingleRun, const char *szWhat) {
-  return tBenchFigure{szName, szRun, szSingleRun, kBenchCounter, kszCallsCounter, 1.0, "calls/s/thread", true, true,
-                      szWhat};
+tBenchFigure _StatusFigure(const char *szName, const char *szRun, const char *szBaselineRun, bool bInResults,
+                           const char *szWhat) {
+  return tBenchFigure{szName, szRun, szBaselineRun, kBenchCounter, kszCallsCounter, 1.0, "calls/s/thread", true,
+                      bInResults, szWhat};
 }
 
 bool _SetUpStatusCameras(void) {
@@ -136,7 +155,7 @@ int main(int argc, char **argv) {
   benchmark::RegisterBenchmark("write_lock/library", _WriteLock);
   benchmark::RegisterBenchmark("write_lock/baseline", _WriteLockBaseline);
 
-  tBenchFigure atFigures[kulLockFigures + 2 * kulThreadCounts];
+  tBenchFigure atFigures[kulLockFigures + 3 * kulThreadCounts];
   uint32_t ulFigures = 0;
   for (uint32_t f = 0; f < kulLockFigures; ++f) atFigures[ulFigures++] = katLockFigures[f];
   for (uint32_t t = 0; t < kulThreadCounts; ++t) {
@@ -145,18 +164,25 @@ int main(int argc, char **argv) {
     snprintf(s_aszOneRun[t], kulNameSize, "status/same/%d", iThreads);
     snprintf(s_aszOwnFigure[t], kulNameSize, "status_threads_%d_different", iThreads);
     snprintf(s_aszOneFigure[t], kulNameSize, "status_threads_%d_same", iThreads);
+    snprintf(s_aszSharedRun[t], kulNameSize, "shared_word/%d", iThreads);
+    snprintf(s_aszSharedFigure[t], kulNameSize, "status_threads_%d_vs_shared_word", iThreads);
     benchmark::RegisterBenchmark(s_aszOwnRun[t], _StatusOwnCamera)->Threads(iThreads)->UseRealTime();
     benchmark::RegisterBenchmark(s_aszOneRun[t], _StatusOneCamera)->Threads(iThreads)->UseRealTime();
+    benchmark::RegisterBenchmark(s_aszSharedRun[t], _SharedWordBaseline)->Threads(iThreads)->UseRealTime();
   }
   // The single thread is every count's baseline, so its runs are named
   // before the figures refer to them.
   for (uint32_t t = 0; t < kulThreadCounts; ++t) {
-    atFigures[ulFigures++] = _StatusFigure(s_aszOwnFigure[t], s_aszOwnRun[t], s_aszOwnRun[0],
+    atFigures[ulFigures++] = _StatusFigure(s_aszOwnFigure[t], s_aszOwnRun[t], s_aszOwnRun[0], true,
                                            "ztGenieAcquireStatus, each thread its own camera, vs 1 thread");
   }
   for (uint32_t t = 0; t < kulThreadCounts; ++t) {
-    atFigures[ulFigures++] = _StatusFigure(s_aszOneFigure[t], s_aszOneRun[t], s_aszOneRun[0],
+    atFigures[ulFigures++] = _StatusFigure(s_aszOneFigure[t], s_aszOneRun[t], s_aszOneRun[0], true,
                                            "ztGenieAcquireStatus, all threads one camera, vs 1 thread");
+  }
+  for (uint32_t t = 0; t < kulThreadCounts; ++t) {
+    atFigures[ulFigures++] = _StatusFigure(s_aszSharedFigure[t], s_aszOwnRun[t], s_aszSharedRun[t], false,
+                                           "ztGenieAcquireStatus (own cameras) vs bare inc + dec of one shared word");
   }
   const int iExit = _BenchMain(argc, argv, atFigures, ulFigures);
   ztGenieTearDown(&s_tGenie);

@@ -30,6 +30,8 @@ constexpr uint32_t kaulWidth[kulCameras] = {1, 1920};
 constexpr uint32_t kaulHeight[kulCameras] = {1, 1200};
 constexpr double kdUsPerNs = 1e-3;
 constexpr char kszAllocCounter[] = "heap_allocations_per_frame";
+constexpr int32_t kbWait = 1;
+constexpr int32_t klUserVal = 0;
 
 tGenie s_tGenie;
 tBenchHost s_atHosts[kulCameras];
@@ -59,7 +61,7 @@ void _RoundTrip(benchmark::State &tState, tBenchHost *ptHost) {
   const uint64_t ullAllocsBefore = _BenchHeapAllocations();
   const uint64_t ullDoneBefore = _BenchCompletions();
   for (auto _ : tState) {
-    if (ztGenieAcquire(&ptHost->tObj, 1, 0, &iStatus, &s_tGenie) != 0 || iStatus != 0) {
+    if (ztGenieAcquire(&ptHost->tObj, kbWait, klUserVal, &iStatus, &s_tGenie) != 0 || iStatus != 0) {
       tState.SkipWithError("ztGenieAcquire failed");
       break;
     }

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kInvalidLiveStopWaitMs = 1000;  // longest wait for an abandoned live transfer
-
 bool _ValidObject(const tAcqObject *ptObj) { return ptObj != nullptr && ptObj->lObjMagic == GENIE_ACQ_OBJ_MAGIC; }
 
 /* Forgets an abandoned acquisition on slot s: the frame callback then
@@ -42,13 +40,13 @@ bool _StopLive(tGenie *ptGenie) {
       // Nothing more of the abandoned object is read: the wait is bounded by
       // a constant instead of the object's timeout.
       const CORHANDLE hXfer = ptGenie->atCamDev[iLiveSlot].hXfer;
-      if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, kInvalidLiveStopWaitMs);
+      if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
       _AbandonSlot(iLiveSlot);
     }
     return false;
   }
   int32_t iScratch = 0;
-  return _LiveAcquire(ptGenie, ptLiveObj, 0, -1, &iScratch) == 0;
+  return _LiveAcquire(ptGenie, ptLiveObj, 0, GENIE_LIVE_STOP_USER_VAL, &iScratch) == 0;
 }
 
 /* Waits out every pending frame.  False when the order call must end here. */

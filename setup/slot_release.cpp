@@ -7,6 +7,7 @@
 #include "corapi.h"
 #include "locks.h"
 #include "setup_internal.h"
+#include "status_printer.h"
 
 void _CloseDoneEvent(tGenieAcqEntry *ptEntry) {
   const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
@@ -15,11 +16,26 @@ void _CloseDoneEvent(tGenieAcqEntry *ptEntry) {
   AtomicStore(&ptEntry->hDoneEvent, static_cast<HANDLE>(nullptr));
 }
 
+bool _FrameOutstanding(const tGenieAcqEntry *ptEntry) {
+  const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
+  return hEvent != nullptr && WaitForSingleObject(hEvent, 0) == WAIT_TIMEOUT;
+}
+
 void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
   const CORHANDLE hXfer = ptGenie->atCamDev[s].hXfer;
   const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? _TimeoutMs(ptObj) : 0;
   if (CorXferStop(hXfer) != 0) return;
   CorXferWait(hXfer, ulTimeout);
+}
+
+void _DisconnectSlotTransfer(CORHANDLE hXfer) {
+  const CORSTATUS ulStatus = CorXferDisconnect(hXfer);
+  if (ulStatus == 0) return;
+  _PrintCorStatus(ulStatus);
+  if (CorXferStop(hXfer) != 0) return;
+  CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+  const CORSTATUS ulRetry = CorXferDisconnect(hXfer);
+  if (ulRetry != 0) _PrintCorStatus(ulRetry);
 }
 
 void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {

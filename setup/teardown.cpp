@@ -2,10 +2,14 @@
  * and the eight done events.  It always completes and returns 0; without the
  * record's write lock after its time-out it goes on all the same.
  *
- * Before it releases anything it stops a running live transfer and the
- * transfer of every pending frame, so that no frame lands in a buffer being
- * freed and the camera library is not asked to disconnect a running
- * transfer.  With nothing running it makes no call beyond the releases. */
+ * Before it releases anything it stops a running live transfer, the
+ * transfer of every pending frame and every transfer still armed for a
+ * frame that was completed by force without landing, so that no frame lands
+ * in a buffer being freed and the camera library is not asked to disconnect
+ * a running transfer.  With nothing running it makes no call beyond the
+ * releases.  A transfer that runs although nothing shows it (a late frame of
+ * an earlier start completed a later acquisition) refuses the disconnect;
+ * that refusal is printed and the transfer stopped and disconnected again. */
 #include <stdio.h>
 
 #include "atomic_field.h"
@@ -13,7 +17,6 @@
 #include "genie.h"
 #include "locks.h"
 #include "setup_internal.h"
-#include "status_printer.h"
 
 namespace {
 
@@ -31,8 +34,10 @@ void _StopRunningTransfers(tGenie *ptGenie, int32_t iNumCams) {
     }
   }
   for (int32_t s = 0; s < iNumCams; ++s) {
-    if (s == iLiveSlot || !_SlotOpen(ptGenie, s) || AtomicLoad(&tGenieAcq[s].bPending) == 0) continue;
-    _StopSlotTransfer(ptGenie, s, AtomicLoad(&tGenieAcq[s].ptAcqObj));
+    if (s == iLiveSlot || !_SlotOpen(ptGenie, s)) continue;
+    const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
+    if (AtomicLoad(&ptEntry->bPending) == 0 && !_FrameOutstanding(ptEntry)) continue;
+    _StopSlotTransfer(ptGenie, s, AtomicLoad(&ptEntry->ptAcqObj));
   }
 }
 
@@ -55,9 +60,7 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie)
 
   // Each kind of release runs over all slots before the next kind starts.
   for (int32_t s = 0; s < iNumCams; ++s) {
-    if (!_SlotOpen(ptGenie, s)) continue;
-    const CORSTATUS ulStatus = CorXferDisconnect(ptGenie->atCamDev[s].hXfer);
-    if (ulStatus != 0) _PrintCorStatus(ulStatus);
+    if (_SlotOpen(ptGenie, s)) _DisconnectSlotTransfer(ptGenie->atCamDev[s].hXfer);
   }
   for (int32_t s = 0; s < iNumCams; ++s) {
     if (_SlotOpen(ptGenie, s)) CorXferFree(ptGenie->atCamDev[s].hXfer);

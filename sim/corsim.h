@@ -49,16 +49,16 @@ CORAPI_DECL uint32_t CorSimBytesPerPixel(uint32_t ulFormat);
 
 /* ---------------------------------------------------------------------------
  * Cameras. */
-#define CORSIM_MAX_CAMERAS 64u          /* cameras CorSimSetCameras accepts at most */
-#define CORSIM_MAC_SIZE 18u             /* "00:11:22:33:44:55" and its NUL */
+#define CORSIM_MAX_CAMERAS 64u             /* cameras CorSimSetCameras accepts at most */
+#define CORSIM_MAC_SIZE 18u                /* "00:11:22:33:44:55" and its NUL */
 #define CORSIM_SYSTEM_SERVER_NAME "System" /* name of server 0 */
 
 typedef struct CorSimCameraConfig {
-  char szMAC[CORSIM_MAC_SIZE];            /* as the camera reports "MACAddress", NUL-terminated */
-  uint32_t ulWidth;                       /* "Width", pixels, non-zero */
-  uint32_t ulHeight;                      /* "Height", rows, non-zero */
-  uint32_t ulFormat;                      /* "SaperaBufferFormat", a CORSIM_FORMAT_ code */
-  int32_t bFailGetHandle;                 /* non-zero: CorAcqDeviceGetHandle answers CORSIM_STATUS_DEVICE_OPEN */
+  char szMAC[CORSIM_MAC_SIZE];             /* as the camera reports "MACAddress", NUL-terminated */
+  uint32_t ulWidth;                        /* "Width", pixels, non-zero */
+  uint32_t ulHeight;                       /* "Height", rows, non-zero */
+  uint32_t ulFormat;                       /* "SaperaBufferFormat", a CORSIM_FORMAT_ code */
+  int32_t bFailGetHandle;                  /* non-zero: CorAcqDeviceGetHandle answers CORSIM_STATUS_DEVICE_OPEN */
   char szServerName[COR_SERVER_NAME_SIZE]; /* "" for the default name "CorSimCamera<iCam + 1>" */
 } CorSimCameraConfig;
 
@@ -83,10 +83,10 @@ CORAPI_DECL CORSTATUS CorSimReset(void);
 
 /* ---------------------------------------------------------------------------
  * When frames land. */
-#define CORSIM_MODE_MANUAL 0u /* default: frames land only through CorSimLandFrame or a trigger */
-#define CORSIM_MODE_TIMED 1u  /* frames land by themselves on the simulator's threads */
-#define CORSIM_DEFAULT_ONE_FRAME_DELAY_US 1000u /* delay of a timed one-frame start */
-#define CORSIM_DEFAULT_FRAME_RATE_MILLIHZ 30000  /* "FrameRate" of a camera that never had it written */
+#define CORSIM_MODE_MANUAL 0u                       /* default: frames land only through CorSimLandFrame or a trigger */
+#define CORSIM_MODE_TIMED 1u                        /* frames land by themselves on the simulator's threads */
+#define CORSIM_DEFAULT_ONE_FRAME_DELAY_US 1000u     /* delay of a timed one-frame start */
+#define CORSIM_DEFAULT_FRAME_RATE_MILLIHZ 30000     /* "FrameRate" of a camera that never had it written */
 #define CORSIM_INTERVAL_FROM_FRAME_RATE 0xFFFFFFFFu /* CorSimSetTiming: pace continuous frames by "FrameRate" */
 
 /* Chooses how frames land; CORSIM_STATUS_INVALID_ARGUMENT for another value.
@@ -114,6 +114,10 @@ CORAPI_DECL CORSTATUS CorSimLandFrame(uint32_t iCam);
 /* Like CorSimLandFrame, but only queues the frame and returns at once. */
 CORAPI_DECL CORSTATUS CorSimLandFrameAsync(uint32_t iCam);
 
+/* Values of "TriggerSource". */
+#define CORSIM_TRIGGER_SOURCE_HARDWARE 0
+#define CORSIM_TRIGGER_SOURCE_SOFTWARE 2
+
 /* Fires the camera's hardware trigger: a frame of its running transfers that
  * waits for a trigger lands, and a frame not yet due lands without waiting
  * once it is.  0 when a running transfer got the trigger;
@@ -121,8 +125,6 @@ CORAPI_DECL CORSTATUS CorSimLandFrameAsync(uint32_t iCam);
  * not the hardware input (0, also when never written);
  * CORSIM_STATUS_OUT_OF_RANGE for an unknown camera.  A write of
  * "TriggerSoftware" (non-zero) while "TriggerSource" is 2 does the same. */
-#define CORSIM_TRIGGER_SOURCE_HARDWARE 0
-#define CORSIM_TRIGGER_SOURCE_SOFTWARE 2
 CORAPI_DECL CORSTATUS CorSimFireTrigger(uint32_t iCam);
 
 /* ---------------------------------------------------------------------------
@@ -154,15 +156,15 @@ CORAPI_DECL uint32_t CorSimFaultCount(void);
 #define CORSIM_CALL_LOG_LIMIT 262144u /* calls kept at most; later ones are counted but not kept */
 
 typedef struct CorSimCall {
-  char szOp[CORSIM_OP_NAME_SIZE];      /* "CorXferStart" */
-  CORSTATUS ulStatus;                  /* what the call returned */
-  int32_t bInjected;                   /* non-zero when the status was an injected failure */
-  uint32_t ulArgCount;                 /* integer and handle arguments kept in aulArg */
+  char szOp[CORSIM_OP_NAME_SIZE];        /* "CorXferStart" */
+  CORSTATUS ulStatus;                    /* what the call returned */
+  int32_t bInjected;                     /* non-zero when the status was an injected failure */
+  uint32_t ulArgCount;                   /* integer and handle arguments kept in aulArg */
   uint32_t aulArg[CORSIM_CALL_MAX_ARGS]; /* those arguments in declaration order, as passed */
-  char szName[CORSIM_CALL_NAME_SIZE];  /* feature, file or server name; "" when none (truncated) */
-  int32_t bHasValue;                   /* non-zero for a 4-byte feature write */
-  int32_t lValue;                      /* the value that write passed */
-  CORHANDLE hCreated;                  /* handle the call created and returned, else 0 */
+  char szName[CORSIM_CALL_NAME_SIZE];    /* feature, file or server name; "" when none (truncated) */
+  int32_t bHasValue;                     /* non-zero for a 4-byte feature write */
+  int32_t lValue;                        /* the value that write passed */
+  CORHANDLE hCreated;                    /* handle the call created and returned, else 0 */
 } CorSimCall;
 
 /* Calls kept in the log. */
@@ -180,10 +182,10 @@ CORAPI_DECL uint32_t CorSimOpCount(const char *szOp);
 /* ---------------------------------------------------------------------------
  * Readback. */
 typedef struct CorSimOpenCounts {
-  uint32_t ulDevices;   /* read-only and full device handles not yet released */
+  uint32_t ulDevices; /* read-only and full device handles not yet released */
   uint32_t ulBuffers;
   uint32_t ulTransfers;
-  uint32_t ulFeatures;  /* CorFeatureNew objects not yet freed */
+  uint32_t ulFeatures; /* CorFeatureNew objects not yet freed */
 } CorSimOpenCounts;
 
 /* Objects still open; CORSIM_STATUS_INVALID_ARGUMENT for null. */
@@ -214,8 +216,8 @@ CORAPI_DECL int32_t CorSimBufferFrame(CORHANDLE hBuffer, uint32_t *piCam, uint32
  * null text counts as "".  Texts longer than CORSIM_STATUS_TEXT_SIZE - 1
  * bytes are cut. */
 #define CORSIM_STATUS_TEXT_SIZE 256u
-CORAPI_DECL CORSTATUS CorSimSetStatusText(CORSTATUS ulStatus, const char *szId, const char *szInfo,
-                                          const char *szLevel, const char *szModule);
+CORAPI_DECL CORSTATUS CorSimSetStatusText(CORSTATUS ulStatus, const char *szId, const char *szInfo, const char *szLevel,
+                                          const char *szModule);
 
 /* ---------------------------------------------------------------------------
  * The picture every landed frame carries.  Byte ulByteInRow of row ulRow of

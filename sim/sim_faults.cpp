@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -57,15 +58,22 @@ struct tSimOpFault {
   CORSTATUS ulAlwaysStatus;
 };
 
+/* Guarded by mtx, except the atomics, which every call reads or counts
+ * without the lock: most calls have no failure to inject and no log to
+ * write, and taking the lock for them made this lock the most contended one
+ * of the simulator when several cameras run at once. */
 struct tSimFaultState {
   std::mutex mtx;
   tSimOpFault atFault[kSimOpCount];
-  uint32_t aulOpCount[kSimOpCount];
+  std::atomic<uint32_t> aulOpCount[kSimOpCount];
   double dRandomShare;
   uint64_t ullRandom;
   CORSTATUS ulRandomStatus;
   uint32_t ulFaults;
-  bool bLogOn = true;
+  // Whether any failure is armed; written under mtx whenever one is armed
+  // or spent, so a call that finds it false has nothing to inject.
+  std::atomic<bool> bArmed{false};
+  std::atomic<bool> bLogOn{true};
   std::vector<CorSimCall> vLog;
 };
 
@@ -92,6 +100,15 @@ int32_t _OpByName(const char *szOp) {
 
 CORSTATUS _OrDefault(CORSTATUS ulStatus) { return ulStatus != 0 ? ulStatus : CORSIM_STATUS_INJECTED; }
 
+/* Recomputes whether any failure is armed.  Caller holds the lock. */
+void _Rearm(tSimFaultState &tFaults) {
+  bool bArmed = tFaults.dRandomShare > 0.0;
+  for (uint32_t i = 0; i < kSimOpCount && !bArmed; ++i) {
+    bArmed = tFaults.atFault[i].ulNthLeft != 0 || tFaults.atFault[i].bAlways;
+  }
+  tFaults.bArmed.store(bArmed);
+}
+
 }  // namespace
 
 tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
@@ -106,13 +123,17 @@ tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
 
 CORSTATUS _SimFaultDue(eSimOp eOp) {
   tSimFaultState &tFaults = _Faults();
+  tFaults.aulOpCount[eOp].fetch_add(1, std::memory_order_relaxed);
+  if (!tFaults.bArmed.load()) return 0;
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-  ++tFaults.aulOpCount[eOp];
   tSimOpFault &tFault = tFaults.atFault[eOp];
   CORSTATUS ulStatus = 0;
   // The n-th call counts down even while another fault hits, so "the n-th
   // call from now on" keeps meaning the same call.
-  if (tFault.ulNthLeft != 0 && --tFault.ulNthLeft == 0) ulStatus = tFault.ulNthStatus;
+  if (tFault.ulNthLeft != 0 && --tFault.ulNthLeft == 0) {
+    ulStatus = tFault.ulNthStatus;
+    _Rearm(tFaults);
+  }
   if (ulStatus == 0 && tFault.bAlways) ulStatus = tFault.ulAlwaysStatus;
   // Status texts are left alone so that every injected failure can still be
   // reported by the code under test.
@@ -125,6 +146,9 @@ CORSTATUS _SimFaultDue(eSimOp eOp) {
 }
 
 void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) {
+  tSimFaultState &tFaults = _Faults();
+  // With the log off nothing is kept, so the entry is not even made.
+  if (!tFaults.bLogOn.load()) return;
   CorSimCall tCall{};
   _SimCopyText(tCall.szOp, sizeof(tCall.szOp), kaszOpNames[tInfo.eOp]);
   tCall.ulStatus = ulStatus;
@@ -137,11 +161,9 @@ void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) 
   // The out pointer holds a handle only when the call succeeded for real.
   if (ulStatus == 0 && !bInjected && tInfo.phOut != nullptr) tCall.hCreated = *tInfo.phOut;
 
-  tSimFaultState &tFaults = _Faults();
-  std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-  if (!tFaults.bLogOn || tFaults.vLog.size() >= CORSIM_CALL_LOG_LIMIT) return;
   try {
-    tFaults.vLog.push_back(tCall);
+    std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
+    if (tFaults.bLogOn.load() && tFaults.vLog.size() < CORSIM_CALL_LOG_LIMIT) tFaults.vLog.push_back(tCall);
   } catch (...) {
     // A log that cannot grow loses the call; the operation's result stands.
   }
@@ -152,11 +174,12 @@ void _SimResetFaultsAndLog() {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   for (uint32_t i = 0; i < kSimOpCount; ++i) {
     tFaults.atFault[i] = tSimOpFault{};
-    tFaults.aulOpCount[i] = 0;
+    tFaults.aulOpCount[i].store(0);
   }
   tFaults.dRandomShare = 0.0;
+  tFaults.bArmed.store(false);
   tFaults.ulFaults = 0;
-  tFaults.bLogOn = true;
+  tFaults.bLogOn.store(true);
   tFaults.vLog.clear();
   tFaults.vLog.shrink_to_fit();
 }
@@ -170,6 +193,7 @@ CORSTATUS CorSimFailNth(const char *szOp, uint32_t ulNth, CORSTATUS ulStatus) {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.atFault[iOp].ulNthLeft = ulNth;
   tFaults.atFault[iOp].ulNthStatus = _OrDefault(ulStatus);
+  _Rearm(tFaults);
   return 0;
 }
 
@@ -180,6 +204,7 @@ CORSTATUS CorSimFailAlways(const char *szOp, CORSTATUS ulStatus) {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.atFault[iOp].bAlways = true;
   tFaults.atFault[iOp].ulAlwaysStatus = _OrDefault(ulStatus);
+  tFaults.bArmed.store(true);
   return 0;
 }
 
@@ -191,6 +216,7 @@ CORSTATUS CorSimFailRandom(double dShare, uint32_t ulSeed, CORSTATUS ulStatus) {
   tFaults.dRandomShare = dShare;
   tFaults.ullRandom = ulSeed;
   tFaults.ulRandomStatus = _OrDefault(ulStatus);
+  _Rearm(tFaults);
   return 0;
 }
 
@@ -199,6 +225,7 @@ void CorSimClearFaults(void) {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   for (uint32_t i = 0; i < kSimOpCount; ++i) tFaults.atFault[i] = tSimOpFault{};
   tFaults.dRandomShare = 0.0;
+  tFaults.bArmed.store(false);
 }
 
 uint32_t CorSimFaultCount(void) {
@@ -231,7 +258,7 @@ void CorSimClearCalls(void) {
 void CorSimSetCallLog(int32_t bOn) {
   tSimFaultState &tFaults = _Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-  tFaults.bLogOn = bOn != 0;
+  tFaults.bLogOn.store(bOn != 0);
 }
 
 uint32_t CorSimOpCount(const char *szOp) {
@@ -239,7 +266,7 @@ uint32_t CorSimOpCount(const char *szOp) {
   if (iOp < 0) return 0;
   tSimFaultState &tFaults = _Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-  return tFaults.aulOpCount[iOp];
+  return tFaults.aulOpCount[iOp].load();
 }
 
 }  // extern "C"

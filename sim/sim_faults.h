@@ -52,8 +52,8 @@ struct tSimCallInfo {
   eSimOp eOp;
   uint32_t ulArgCount;
   uint32_t aulArg[CORSIM_CALL_MAX_ARGS];
-  const char *szName;      // feature, file or server name, or null
-  bool bHasValue;          // a 4-byte feature write: lValue is its value
+  const char *szName;  // feature, file or server name, or null
+  bool bHasValue;      // a 4-byte feature write: lValue is its value
   int32_t lValue;
   const CORHANDLE *phOut;  // where a successful call left the handle it created, or null
 };
@@ -66,7 +66,7 @@ tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs);
  * or 0 to run the call. */
 CORSTATUS _SimFaultDue(eSimOp eOp);
 
-/* Appends the call to the log (when on and not full). */
+/* Appends the call to the log (when on and not full); never throws. */
 void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected);
 
 /* Clears faults, fault count, operation counts and the log, and switches
@@ -77,14 +77,14 @@ void _SimResetFaultsAndLog();
  * exception escaping, and logs it. */
 template <typename F>
 CORSTATUS _SimRunOp(const tSimCallInfo &tInfo, F fnBody) {
-  CORSTATUS ulStatus = _SimFaultDue(tInfo.eOp);
-  const bool bInjected = ulStatus != 0;
-  if (!bInjected) {
-    try {
-      ulStatus = fnBody();
-    } catch (...) {
-      ulStatus = kSimStatusException;
-    }
+  CORSTATUS ulStatus = 0;
+  bool bInjected = false;
+  try {
+    ulStatus = _SimFaultDue(tInfo.eOp);
+    bInjected = ulStatus != 0;
+    if (!bInjected) ulStatus = fnBody();
+  } catch (...) {
+    ulStatus = kSimStatusException;
   }
   _SimLogCall(tInfo, ulStatus, bInjected);
   return ulStatus;

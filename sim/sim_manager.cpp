@@ -108,8 +108,7 @@ CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS ulStatus, char *szId, uint32_
   const tSimCallInfo tInfo =
       _SimCall(kSimOpManGetStatusTextEx, {ulStatus, ulIdSize, ulInfoSize, ulLevelSize, ulModuleSize});
   return _SimRunOp(tInfo, [&] {
-    return _GetStatusText(ulStatus, szId, ulIdSize, szInfo, ulInfoSize, szLevel, ulLevelSize, szModule,
-                          ulModuleSize);
+    return _GetStatusText(ulStatus, szId, ulIdSize, szInfo, ulInfoSize, szLevel, ulLevelSize, szModule, ulModuleSize);
   });
 }
 

@@ -3,19 +3,22 @@
  * Each byte is a picture in its upper five bits and noise in its lower
  * three.  The picture is meant for eyes (a diagonal gradient, the camera
  * number in block digits on a white box, a bright bar moving right frame by
- * frame); the noise is meant for tests: it is a hash of camera, frame, row
- * and byte position, so a byte copied from the wrong place differs with
+ * frame); the noise is meant for tests: it is derived from camera, frame,
+ * row and byte position, so a byte copied from the wrong place differs with
  * probability 7/8, and a row copied wrongly differs almost surely.
  *
  * Everything a row shares is worked out once per row (tRowContext), and the
- * per-byte part uses only additions, shifts, masks and multiplications, so
- * filling a large frame stays cheap.  CorSimPatternByte and the fill go
- * through the same per-byte routine, so they cannot disagree.
+ * per-byte part uses only additions, shifts, masks and one multiplication,
+ * so filling a large frame stays cheap.  CorSimPatternByte defines every
+ * byte; the fill takes a faster path to the same bytes for all but the
+ * digit box, and the tests check that the two agree.
  */
+#include "sim_pattern.h"
+
 #include <stddef.h>
+#include <stdint.h>
 
 #include "corsim.h"
-#include "sim_pattern.h"
 
 namespace {
 
@@ -76,9 +79,9 @@ struct tRowContext {
   uint32_t ulNoiseKey;
   uint32_t ulGradientBase;  // row + what the camera adds, before the shift
   uint32_t ulCameraLevel;
-  uint32_t ulBarStart;      // the bar's offset within its period
-  bool bBoxRow;             // the row crosses the digit box
-  uint32_t ulBoxRight;      // first byte right of the box
+  uint32_t ulBarStart;  // the bar's offset within its period
+  bool bBoxRow;         // the row crosses the digit box
+  uint32_t ulBoxRight;  // first byte right of the box
   uint32_t ulDigits;
   uint8_t aucGlyphRow[kulMaxDigits];  // this row of each digit's glyph, 0 on margin rows
 };
@@ -127,20 +130,54 @@ uint8_t _Picture(const tRowContext &tRow, uint32_t ulByte) {
   return static_cast<uint8_t>(((tRow.ulGradientBase + ulByte) >> kiGradientShift) + tRow.ulCameraLevel);
 }
 
-uint8_t _Noise(const tRowContext &tRow, uint32_t ulByte) {
-  uint32_t ulHash = tRow.ulNoiseKey + ulByte * kulKeyByte;
-  ulHash ^= ulHash >> kiMixShift1;
-  ulHash *= kulMixMul1;
-  return static_cast<uint8_t>(ulHash >> kiNoiseShift);
+/* The top bits of the square of a sequence that steps by an odd constant.
+ * Squaring mixes the position in, so that bytes any distance apart along a
+ * row get unrelated noise (the tests check every shift up to a full row),
+ * at the cost of one multiplication per byte. */
+uint8_t _NoiseOf(uint32_t ulNoiseKey, uint32_t ulByte) {
+  const uint32_t ulStep = ulNoiseKey + ulByte * kulKeyByte;
+  return static_cast<uint8_t>((ulStep * ulStep) >> kiNoiseShift);
 }
+
+uint8_t _Noise(const tRowContext &tRow, uint32_t ulByte) { return _NoiseOf(tRow.ulNoiseKey, ulByte); }
 
 inline uint8_t _Byte(const tRowContext &tRow, uint32_t ulByte) {
   return static_cast<uint8_t>((_Picture(tRow, ulByte) & kulPictureMask) | _Noise(tRow, ulByte));
 }
 
+/* Rewrites bytes llFirst..llEnd-1 (clipped to the row) through _Byte. */
+void _ExactBytes(const tRowContext &tRow, int64_t llFirst, int64_t llEnd, uint8_t *pDest, uint32_t ulBytes) {
+  const int64_t llStop = llEnd < ulBytes ? llEnd : ulBytes;
+  for (int64_t b = llFirst < 0 ? 0 : llFirst; b < llStop; ++b) {
+    pDest[b] = _Byte(tRow, static_cast<uint32_t>(b));
+  }
+}
+
+/* The row in three passes: gradient and noise everywhere, in a loop without
+ * branches, then the bars, then the few bytes of the digit box through the
+ * exact per-byte routine.  The result is byte for byte what _Byte gives,
+ * which the tests check. */
 void _FillRow(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint8_t *pDest, uint32_t ulBytes) {
   const tRowContext tRow = _RowContext(iCam, ulFrame, ulRow);
-  for (uint32_t b = 0; b < ulBytes; ++b) pDest[b] = _Byte(tRow, b);
+  // Copied out, because pDest could alias tRow for all the compiler knows.
+  const uint32_t ulGradientBase = tRow.ulGradientBase;
+  const uint32_t ulCameraLevel = tRow.ulCameraLevel;
+  const uint32_t ulNoiseKey = tRow.ulNoiseKey;
+  for (uint32_t b = 0; b < ulBytes; ++b) {
+    const uint32_t ulGradient = ((ulGradientBase + b) >> kiGradientShift) + ulCameraLevel;
+    pDest[b] = static_cast<uint8_t>((ulGradient & kulPictureMask) | _NoiseOf(ulNoiseKey, b));
+  }
+  // The bars are bright whatever else is there, but the box; the bar that
+  // starts before byte 0 shows as the period's wrapped tail.
+  const int64_t llPeriod = int64_t{kulBarPeriodMask} + 1;
+  for (int64_t llBar = int64_t{tRow.ulBarStart} - llPeriod; llBar < ulBytes; llBar += llPeriod) {
+    const int64_t llStop = llBar + kulBarWidth < ulBytes ? llBar + kulBarWidth : ulBytes;
+    for (int64_t b = llBar < 0 ? 0 : llBar; b < llStop; ++b) {
+      pDest[b] = static_cast<uint8_t>((kucBright & kulPictureMask) | _NoiseOf(ulNoiseKey, static_cast<uint32_t>(b)));
+    }
+  }
+  // The box last: it covers gradient and bar alike.
+  if (tRow.bBoxRow) _ExactBytes(tRow, kulDigitLeft, tRow.ulBoxRight, pDest, ulBytes);
 }
 
 }  // namespace

@@ -129,9 +129,8 @@ void _Step(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk)
 }  // namespace
 
 void _SimScheduleNext(tSimState &tState, tSimXfer &tXfer, bool bFirstOfStart) {
-  uint64_t ullDelayUs = (bFirstOfStart && !tXfer.bContinuous)
-                            ? tState.ulOneFrameDelayUs
-                            : _FrameIntervalUs(tState, tState.vCameras[tXfer.iCam]);
+  uint64_t ullDelayUs = (bFirstOfStart && !tXfer.bContinuous) ? tState.ulOneFrameDelayUs
+                                                              : _FrameIntervalUs(tState, tState.vCameras[tXfer.iCam]);
   if (tState.ulJitterUs != 0) ullDelayUs += _NextJitterRandom(tState) % (uint64_t{tState.ulJitterUs} + 1u);
   tXfer.tDue = tSimClock::now() + std::chrono::microseconds(ullDelayUs);
 }
@@ -158,7 +157,10 @@ std::shared_ptr<tSimXfer> _SimRunningXfer(tSimState &tState, uint32_t iCam) {
 
 void _SimWakeCamera(tSimState &tState, uint32_t iCam) {
   for (const auto &[hXfer, spXfer] : tState.mapXfers) {
-    if (spXfer->iCam == iCam) spXfer->cvWork.notify_all();
+    // A transfer with no frame to land has nothing to decide until its next
+    // start, which wakes it itself; waking it now would only have it take
+    // the lock and go back to sleep, on every feature write.
+    if (spXfer->iCam == iCam && spXfer->ulRemaining != 0) spXfer->cvWork.notify_all();
   }
 }
 

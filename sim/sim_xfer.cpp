@@ -8,11 +8,12 @@
  * its callback or from the thread the callback woke.  CorXferWait, on the
  * other hand, waits for that callback to return as well.
  */
+#include "sim_xfer.h"
+
 #include "corapi.h"
 #include "corsim.h"
 #include "sim_faults.h"
 #include "sim_state.h"
-#include "sim_xfer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 /* The oldest running transfer (frames still to land) of camera iCam, or null. */
 std::shared_ptr<tSimXfer> _SimRunningXfer(tSimState &tState, uint32_t iCam);
 
-/* Tells the workers of camera iCam's transfers that something they decide
- * on (mode, timing, a feature) has changed. */
+/* Tells the workers of camera iCam's running transfers that something they
+ * decide on (a feature) has changed. */
 void _SimWakeCamera(tSimState &tState, uint32_t iCam);
 
 /* Delivers a trigger to every running transfer of camera iCam; true when

@@ -45,6 +45,14 @@ enum eArvHandleKind : uint32_t {
 /* Server 0 is the system server; it has no camera and its name is fixed. */
 constexpr char kszArvSystemServerName[] = "System";
 
+/* A moment on both host clocks that Aravis may stamp frames with. */
+struct tArvHostTime {
+  uint64_t ullRealNs = 0;
+  uint64_t ullMonotonicNs = 0;
+};
+
+tArvHostTime _ArvHostTimeNow();
+
 /* ---------------------------------------------------------------------------
  * A camera that Aravis discovered, one server of the manager.  The handle of
  * a device id stays the same across discoveries, so handles taken before a
@@ -72,6 +80,7 @@ struct tArvCamera {
   const void *pAcquiringXfer = nullptr;
   uint64_t ullAcquiringStart = 0;
   std::string sModeWritten; /* AcquisitionMode last written, "" when unknown */
+  std::string sFirstLine;   /* the TriggerSource entry of the camera's first line, "" until looked up */
 
   ~tArvCamera();
 };
@@ -130,11 +139,11 @@ struct tArvXfer {
 
   /* The current start.  ullStart counts starts and stops: a frame is
    * delivered only for the start that was current when it arrived.
-   * ullStartTimeNs is the host time just before the camera was told to
+   * tStartTime is the host time just before the camera was told to
    * acquire; a frame whose first packet came earlier belongs to an older
    * acquisition. */
   uint64_t ullStart = 0;
-  uint64_t ullStartTimeNs = 0;
+  tArvHostTime tStartTime;
   uint32_t ulRemaining = 0; /* frames still to deliver; 0: not running */
   bool bContinuous = false;
   bool bInCallback = false;  /* a frame's callback runs, or the camera is being stopped after the last frame */
@@ -187,7 +196,10 @@ std::shared_ptr<T> _ArvFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapOb
  * null buffer or size 0 gets nothing. */
 void _ArvCopyText(char *szDest, uint32_t ulSize, const char *szText);
 
-/* Host time in nanoseconds, the clock Aravis stamps arriving frames with. */
-uint64_t _ArvHostTimeNs();
+/* True when a frame whose first packet Aravis stamped ullStampNs (its
+ * system timestamp) arrived before tTime.  Aravis has stamped frames with
+ * the wall clock in some releases and the monotonic clock in others; the
+ * stamp itself tells which.  A frame without a stamp counts as not earlier. */
+bool _ArvStampedBefore(uint64_t ullStampNs, const tArvHostTime &tTime);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_STATE_H */

@@ -110,7 +110,7 @@ TEST_F(DeviceTest, BadReadsAreRefusedAndWriteNothing) {
 }
 
 TEST_F(DeviceTest, EveryWritableFeatureIsStoredPerCamera) {
-  const char *const aszFeatures[] = {"ExposureTime", "FrameRate",     "Gain",           "BlackLevel",
+  const char *const aszFeatures[] = {"ExposureTime",  "FrameRate",     "Gain",           "BlackLevel",
                                      "TriggerEnable", "TriggerSource", "TriggerSoftware"};
   int32_t lValue = 100;
   for (const char *szFeature : aszFeatures) {
@@ -131,8 +131,7 @@ TEST_F(DeviceTest, EveryWritableFeatureIsStoredPerCamera) {
 TEST_F(DeviceTest, BadWritesAreRefusedAndStoreNothing) {
   const int32_t lValue = 7;
   const int64_t llValue = 7;
-  EXPECT_EQ(CorAcqDeviceSetFeatureValueByName(hReadOnly, "Gain", &llValue, sizeof(llValue)),
-            CORSIM_STATUS_WRONG_SIZE);
+  EXPECT_EQ(CorAcqDeviceSetFeatureValueByName(hReadOnly, "Gain", &llValue, sizeof(llValue)), CORSIM_STATUS_WRONG_SIZE);
   EXPECT_EQ(CorAcqDeviceSetFeatureValueByName(hReadOnly, "Gain", &lValue, 2), CORSIM_STATUS_WRONG_SIZE);
   EXPECT_EQ(CorAcqDeviceSetFeatureValueByName(hReadOnly, "Gain", nullptr, 4), CORSIM_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(CorAcqDeviceSetFeatureValueByName(hReadOnly, "Width", &lValue, 4), CORSIM_STATUS_UNKNOWN_FEATURE);

@@ -57,23 +57,56 @@ TEST_F(HandlesTest, ZeroFreedAndWrongKindAreInvalidEverywhere) {
   const CORHANDLE hLiveDevice = ahLive[kDevice];
   const CORHANDLE hLiveBuffer = ahLive[kBuffer];
   const tOperation atOperations[] = {
-      {"CorAcqDeviceGetHandleReadOnly", kServer, [&](CORHANDLE h) { CORHANDLE hOut; return CorAcqDeviceGetHandleReadOnly(h, 0, &hOut); }},
-      {"CorAcqDeviceGetHandle", kServer, [&](CORHANDLE h) { CORHANDLE hOut; return CorAcqDeviceGetHandle(h, 0, &hOut); }},
-      {"CorFeatureNew", kServer, [&](CORHANDLE h) { CORHANDLE hOut; return CorFeatureNew(h, &hOut); }},
-      {"CorBufferNew", kServer, [&](CORHANDLE h) { CORHANDLE hOut; return CorBufferNew(h, 4, 4, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &hOut); }},
-      {"CorXferNew (server)", kServer, [&](CORHANDLE h) { CORHANDLE hOut; return CorXferNew(h, hLiveDevice, hLiveBuffer, nullptr, &hOut); }},
-      {"CorXferNew (device)", kDevice, [&](CORHANDLE h) { CORHANDLE hOut; return CorXferNew(ahLive[kServer], h, hLiveBuffer, nullptr, &hOut); }},
-      {"CorXferNew (buffer)", kBuffer, [&](CORHANDLE h) { CORHANDLE hOut; return CorXferNew(ahLive[kServer], hLiveDevice, h, nullptr, &hOut); }},
+      {"CorAcqDeviceGetHandleReadOnly", kServer,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorAcqDeviceGetHandleReadOnly(h, 0, &hOut);
+       }},
+      {"CorAcqDeviceGetHandle", kServer,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorAcqDeviceGetHandle(h, 0, &hOut);
+       }},
+      {"CorFeatureNew", kServer,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorFeatureNew(h, &hOut);
+       }},
+      {"CorBufferNew", kServer,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorBufferNew(h, 4, 4, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &hOut);
+       }},
+      {"CorXferNew (server)", kServer,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorXferNew(h, hLiveDevice, hLiveBuffer, nullptr, &hOut);
+       }},
+      {"CorXferNew (device)", kDevice,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorXferNew(ahLive[kServer], h, hLiveBuffer, nullptr, &hOut);
+       }},
+      {"CorXferNew (buffer)", kBuffer,
+       [&](CORHANDLE h) {
+         CORHANDLE hOut;
+         return CorXferNew(ahLive[kServer], hLiveDevice, h, nullptr, &hOut);
+       }},
       {"CorAcqDeviceRelease", kDevice, [&](CORHANDLE h) { return CorAcqDeviceRelease(h); }},
       {"CorAcqDeviceLoadFeatures", kDevice, [&](CORHANDLE h) { return CorAcqDeviceLoadFeatures(h, "a.ccf"); }},
-      {"CorAcqDeviceGetFeatureValueByName", kDevice, [&](CORHANDLE h) { return CorAcqDeviceGetFeatureValueByName(h, "Width", &lValue, 4); }},
-      {"CorAcqDeviceSetFeatureValueByName", kDevice, [&](CORHANDLE h) { return CorAcqDeviceSetFeatureValueByName(h, "Gain", &lValue, 4); }},
+      {"CorAcqDeviceGetFeatureValueByName", kDevice,
+       [&](CORHANDLE h) { return CorAcqDeviceGetFeatureValueByName(h, "Width", &lValue, 4); }},
+      {"CorAcqDeviceSetFeatureValueByName", kDevice,
+       [&](CORHANDLE h) { return CorAcqDeviceSetFeatureValueByName(h, "Gain", &lValue, 4); }},
       {"CorFeatureFree", kFeature, [&](CORHANDLE h) { return CorFeatureFree(h); }},
       {"CorBufferFree", kBuffer, [&](CORHANDLE h) { return CorBufferFree(h); }},
       {"CorBufferRead", kBuffer, [&](CORHANDLE h) { return CorBufferRead(h, 0, 0, aucBytes, 1); }},
-      {"CorBufferReadLine", kBuffer, [&](CORHANDLE h) { return CorBufferReadLine(h, 0, 0, 0, 0, &ulCount, aucBytes, sizeof(aucBytes)); }},
-      {"CorXferRegisterCallback", kXfer, [&](CORHANDLE h) { return CorXferRegisterCallback(h, COR_XFER_EVENT_END_OF_FRAME, _RecordCallback, nullptr); }},
-      {"CorXferSetPrm", kXfer, [&](CORHANDLE h) { return CorXferSetPrm(h, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE); }},
+      {"CorBufferReadLine", kBuffer,
+       [&](CORHANDLE h) { return CorBufferReadLine(h, 0, 0, 0, 0, &ulCount, aucBytes, sizeof(aucBytes)); }},
+      {"CorXferRegisterCallback", kXfer,
+       [&](CORHANDLE h) { return CorXferRegisterCallback(h, COR_XFER_EVENT_END_OF_FRAME, _RecordCallback, nullptr); }},
+      {"CorXferSetPrm", kXfer,
+       [&](CORHANDLE h) { return CorXferSetPrm(h, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE); }},
       {"CorXferConnect", kXfer, [&](CORHANDLE h) { return CorXferConnect(h); }},
       {"CorXferDisconnect", kXfer, [&](CORHANDLE h) { return CorXferDisconnect(h); }},
       {"CorXferStart", kXfer, [&](CORHANDLE h) { return CorXferStart(h, 1); }},

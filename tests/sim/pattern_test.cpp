@@ -71,37 +71,41 @@ TEST(Pattern, RowShiftedWithinItselfIsCaught) {
   constexpr uint32_t kulCompared = 2048;
   const std::vector<uint8_t> vRow = _Row(4, 9, 300, kulRowBytes + kulCompared);
   for (uint32_t ulShift = 1; ulShift <= kulRowBytes; ++ulShift) {
-    ASSERT_GT(_ShareDifferent(vRow.data(), vRow.data() + ulShift, kulCompared), kdMinDifferent)
-        << "shift " << ulShift;
+    ASSERT_GT(_ShareDifferent(vRow.data(), vRow.data() + ulShift, kulCompared), kdMinDifferent) << "shift " << ulShift;
   }
 }
 
 TEST(Pattern, ShowsTheCameraNumberAndABarThatMovesWithTheFrame) {
-  // Row 40 crosses the glyph rows of the digit box; row 300 is below it.
-  constexpr uint32_t kulGlyphRow = 40, kulPlainRow = 300;
+  // Row 40 crosses the top glyph row of the digit box, row 300 is below the
+  // box; byte 60 is in the second glyph column, where "1" has no ink and
+  // "7" has.
+  constexpr uint32_t kulGlyphRow = 40, kulPlainRow = 300, kulInkByte = 60, kulBytes = 200;
+  constexpr uint8_t kucInk = 0x00;
   auto fnHas = [](const std::vector<uint8_t> &vRow, uint8_t ucPicture) {
     for (const uint8_t ucByte : vRow) {
       if ((ucByte & kucUpperBits) == ucPicture) return true;
     }
     return false;
   };
-  EXPECT_TRUE(fnHas(_Row(1, 0, kulGlyphRow, 200), 0x00));
-  EXPECT_FALSE(fnHas(_Row(1, 0, kulPlainRow, 200), 0x00));
-  // The digits of different cameras are different shapes.
-  EXPECT_NE(_Row(1, 0, kulGlyphRow, 200)[60] & kucUpperBits, _Row(7, 0, kulGlyphRow, 200)[60] & kucUpperBits);
+  EXPECT_TRUE(fnHas(_Row(1, 0, kulGlyphRow, kulBytes), kucInk));
+  EXPECT_FALSE(fnHas(_Row(1, 0, kulPlainRow, kulBytes), kucInk));
+  EXPECT_NE(_Row(1, 0, kulGlyphRow, kulBytes)[kulInkByte] & kucUpperBits,
+            _Row(7, 0, kulGlyphRow, kulBytes)[kulInkByte] & kucUpperBits);
 
+  // The bar is the first run of this many bright bytes.
+  constexpr uint32_t kulBarRun = 32, kulSearched = 1024, kulNoBar = 0xFFFFFFFFu;
   auto fnBarStart = [](uint32_t ulFrame) {
-    const std::vector<uint8_t> vRow = _Row(0, ulFrame, kulPlainRow, 1024);
+    const std::vector<uint8_t> vRow = _Row(0, ulFrame, kulPlainRow, kulSearched);
     uint32_t ulRun = 0;
     for (uint32_t b = 0; b < vRow.size(); ++b) {
       ulRun = (vRow[b] & kucUpperBits) == kucUpperBits ? ulRun + 1 : 0;
-      if (ulRun == 32) return b - 31;
+      if (ulRun == kulBarRun) return b + 1 - kulBarRun;
     }
-    return 0xFFFFFFFFu;
+    return kulNoBar;
   };
   const uint32_t ulBar0 = fnBarStart(0), ulBar1 = fnBarStart(1);
-  ASSERT_NE(ulBar0, 0xFFFFFFFFu);
-  ASSERT_NE(ulBar1, 0xFFFFFFFFu);
+  ASSERT_NE(ulBar0, kulNoBar);
+  ASSERT_NE(ulBar1, kulNoBar);
   EXPECT_GT(ulBar1, ulBar0);
 }
 

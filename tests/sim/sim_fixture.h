@@ -77,16 +77,14 @@ inline CorSimCameraConfig _Config(uint32_t iCam) {
 /* Opens server, full device, a buffer the camera's size and format, and a
  * transfer with pfnCallback registered for end of frame; connected when
  * bConnect. */
-inline void _OpenCamera(uint32_t iCam, CORCALLBACK pfnCallback, void *pContext, bool bConnect,
-                        tCamObjects *ptObjects) {
+inline void _OpenCamera(uint32_t iCam, CORCALLBACK pfnCallback, void *pContext, bool bConnect, tCamObjects *ptObjects) {
   char szName[COR_SERVER_NAME_SIZE] = "";
   ASSERT_EQ(CorManGetServerByIndex(static_cast<int32_t>(iCam + 1), szName, &ptObjects->hServer), 0u);
   ASSERT_EQ(CorAcqDeviceGetHandle(ptObjects->hServer, kulDeviceIndex, &ptObjects->hDevice), 0u);
   int32_t lWidth = 0, lHeight = 0, lFormat = 0;
   ASSERT_EQ(CorAcqDeviceGetFeatureValueByName(ptObjects->hDevice, "Width", &lWidth, sizeof(lWidth)), 0u);
   ASSERT_EQ(CorAcqDeviceGetFeatureValueByName(ptObjects->hDevice, "Height", &lHeight, sizeof(lHeight)), 0u);
-  ASSERT_EQ(CorAcqDeviceGetFeatureValueByName(ptObjects->hDevice, "SaperaBufferFormat", &lFormat, sizeof(lFormat)),
-            0u);
+  ASSERT_EQ(CorAcqDeviceGetFeatureValueByName(ptObjects->hDevice, "SaperaBufferFormat", &lFormat, sizeof(lFormat)), 0u);
   CORHANDLE hSystem = 0;
   ASSERT_EQ(CorManGetServerByIndex(0, szName, &hSystem), 0u);
   ASSERT_EQ(CorBufferNew(hSystem, static_cast<uint32_t>(lWidth), static_cast<uint32_t>(lHeight),

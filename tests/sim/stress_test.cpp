@@ -35,9 +35,9 @@ uint32_t COR_CALL _CheckingCallback(void *pContext, uint32_t, uint32_t) {
   uint32_t iFrameCam = 0, ulFrame = 0, ulCount = 0;
   uint8_t aucRow[kulWidth], aucExpected[kulWidth];
   const uint32_t ulRow = ptCam->ulFrames.load() % kulHeight;
-  const bool bGood = CorSimBufferFrame(ptCam->hBuffer, &iFrameCam, &ulFrame) == 1 && iFrameCam == ptCam->iCam &&
-                     CorBufferReadLine(ptCam->hBuffer, 0, ulRow, kulWidth - 1, ulRow, &ulCount, aucRow,
-                                       sizeof(aucRow)) == 0;
+  const bool bGood =
+      CorSimBufferFrame(ptCam->hBuffer, &iFrameCam, &ulFrame) == 1 && iFrameCam == ptCam->iCam &&
+      CorBufferReadLine(ptCam->hBuffer, 0, ulRow, kulWidth - 1, ulRow, &ulCount, aucRow, sizeof(aucRow)) == 0;
   CorSimPatternRow(iFrameCam, ulFrame, ulRow, aucExpected, kulWidth);
   if (!bGood || memcmp(aucRow, aucExpected, kulWidth) != 0) ++ptCam->ulBad;
   ++ptCam->ulFrames;
@@ -142,7 +142,8 @@ void _OpenRunClose(uint32_t iCam, tLeftObjects *pvhLeft) {
   bool bOk = CorManGetServerByIndex(static_cast<int32_t>(iCam + 1), szName, &hServer) == 0 &&
              CorManGetServerByIndex(0, szName, &hSystem) == 0 &&
              CorAcqDeviceGetHandle(hServer, kulDeviceIndex, &hDevice) == 0;
-  bOk = bOk && CorBufferNew(hSystem, kulWidth, kulHeight, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &hBuffer) == 0;
+  bOk =
+      bOk && CorBufferNew(hSystem, kulWidth, kulHeight, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &hBuffer) == 0;
   bOk = bOk && CorXferNew(hServer, hDevice, hBuffer, nullptr, &hXfer) == 0;
   bOk = bOk && CorXferConnect(hXfer) == 0 && CorXferStart(hXfer, kulOneFrame) == 0;
   if (bOk) CorXferWait(hXfer, kulLongWaitMs);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint32_t kiCam = 3;
 constexpr uint32_t kulFastIntervalUs = 1000;
-constexpr int32_t klSlowRateMilliHz = 2000;      // a frame every 500 ms
-constexpr int32_t klFastRateMilliHz = 1000000;   // a frame every millisecond
+constexpr int32_t klSlowRateMilliHz = 200;      // a frame every 5 s
+constexpr int32_t klFastRateMilliHz = 1000000;  // a frame every millisecond
 
 class TimedTest : public SimTest {
  protected:
@@ -66,7 +66,7 @@ TEST_F(TimedTest, ContinuousFramesFollowTheCamerasFrameRate) {
 }
 
 TEST_F(TimedTest, OneFrameDelayHoldsTheFrameBack) {
-  constexpr uint32_t kulLongDelayUs = 500000;
+  constexpr uint32_t kulLongDelayUs = 5000000;
   ASSERT_EQ(CorSimSetTiming(kulLongDelayUs, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);

@@ -111,17 +111,19 @@ class EarlyTriggerTest : public SimTest {
   void SetUp() override {
     SimTest::SetUp();
     ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
-    ASSERT_EQ(CorSimSetTiming(kulDelayUs, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
     ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _RecordCallback, &tRecorder, true, &tCam));
     ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerEnable", klOn));
   }
 
-  static constexpr uint32_t kulDelayUs = 100000;
   tCallbackRecorder tRecorder;
   tCamObjects tCam;
 };
 
 TEST_F(EarlyTriggerTest, IsKeptForTheFrameItCameBefore) {
+  // Short enough to keep the test short; should the trigger come late
+  // after all, it lands the waiting frame and the test still holds.
+  constexpr uint32_t kulDelayUs = 100000;
+  ASSERT_EQ(CorSimSetTiming(kulDelayUs, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
@@ -129,6 +131,9 @@ TEST_F(EarlyTriggerTest, IsKeptForTheFrameItCameBefore) {
 }
 
 TEST_F(EarlyTriggerTest, IsDroppedByAStop) {
+  // Long, so that the trigger surely comes before the frame is due.
+  constexpr uint32_t kulDelayUs = 5000000;
+  ASSERT_EQ(CorSimSetTiming(kulDelayUs, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);

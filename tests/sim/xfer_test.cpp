@@ -92,15 +92,13 @@ TEST_F(XferTest, AnNFrameStartEndsAfterItsNthFrame) {
   EXPECT_EQ(tRecorder.vEventCounts, (std::vector<uint32_t>{1, 2, 3}));
 }
 
-TEST_F(XferTest, AsynchronousLandsBeyondTheStartsFramesAreDropped) {
-  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(CorSimLandFrameAsync(kiCam), 0u);
-  ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(kulShortWaitMs));
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
-  EXPECT_EQ(CorSimFramesLanded(kiCam), 1u);
-  EXPECT_EQ(CorSimLandFrameAsync(kiCam), CORSIM_STATUS_NOT_READY);
+TEST_F(XferTest, LandingNeedsAKnownCameraWithARunningTransfer) {
   EXPECT_EQ(CorSimLandFrame(kulCameras), CORSIM_STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(CorSimLandFrameAsync(kulCameras), CORSIM_STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(CorSimLandFrameAsync(kiCam), CORSIM_STATUS_NOT_READY);
+  // A camera without any transfer.
+  EXPECT_EQ(CorSimLandFrame(0), CORSIM_STATUS_NOT_READY);
+  EXPECT_EQ(_Calls(&tRecorder), 0u);
 }
 
 TEST_F(XferTest, StartNeedsAConnectionAndAnIdleTransfer) {
@@ -207,6 +205,19 @@ class SlowCallbackTest : public SimTest {
   tCamObjects tCam;
 };
 
+TEST_F(SlowCallbackTest, FramesAskedForBeyondTheStartsFramesAreDropped) {
+  constexpr uint32_t kulFrames = 2;
+  ASSERT_NO_FATAL_FAILURE(_StartAndEnterCallback(kulFrames, 1));
+  // While the first callback runs, one frame of the start is still to come:
+  // both are queued, only one of them can land.
+  ASSERT_EQ(CorSimLandFrameAsync(kiCam), 0u);
+  ASSERT_EQ(CorSimLandFrameAsync(kiCam), 0u);
+  ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kulSlowCallbackMs * 2));
+  EXPECT_EQ(tSlow.ulEntered.load(), kulFrames);
+  EXPECT_EQ(CorSimFramesLanded(kiCam), kulFrames);
+}
+
 TEST_F(SlowCallbackTest, WaitAlsoWaitsForTheLastCallbackToReturn) {
   ASSERT_NO_FATAL_FAILURE(_StartAndEnterCallback(kulOneFrame, 1));
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
@@ -236,8 +247,8 @@ TEST_F(SlowCallbackTest, FreeStopsARunningTransferAndNoCallbackRunsAfterIt) {
 /* What a callback does to its own transfer, and what it got back. */
 struct tSelfActions {
   CORHANDLE hXfer = 0;
-  bool bRestart = false;  // start one more frame
-  bool bTearDown = false; // stop, disconnect and free
+  bool bRestart = false;   // start one more frame
+  bool bTearDown = false;  // stop, disconnect and free
   CORSTATUS ulStart = 1, ulStop = 1, ulDisconnect = 1, ulFree = 1, ulWait = 1;
   uint32_t ulCalls = 0;
 };

@@ -1,0 +1,85 @@
+/* Opening and sharing camera connections.  Aravis takes a GigE Vision
+ * camera's control channel when it opens a connection, if no other
+ * application holds it; a connection without it can still read features,
+ * which is all a read-only device handle needs. */
+#include "arv_camera.h"
+
+#include "arv_status.h"
+
+namespace {
+
+/* The device id of a server's camera, or a failure for a handle that is
+ * not a camera's server. */
+CORSTATUS _DeviceIdOf(CORHANDLE hServer, std::string *psDeviceId, std::shared_ptr<tArvCamera> *pspOpen) {
+  tArvState &tState = _ArvState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  if (hServer != 0 && hServer == tState.hSystemServer) {
+    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "the system server has no camera");
+  }
+  const tArvServer *ptServer = _ArvFindServer(tState, hServer);
+  if (ptServer == nullptr) return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a camera's server", hServer);
+  *psDeviceId = ptServer->sDeviceId;
+  const auto it = tState.mapCameras.find(ptServer->sDeviceId);
+  if (it != tState.mapCameras.end()) *pspOpen = it->second.lock();
+  return 0;
+}
+
+CORSTATUS _Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCamera) {
+  GError *ptError = nullptr;
+  ArvCamera *ptArvCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
+  if (ptArvCamera == nullptr) return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "opening %s", sDeviceId.c_str());
+  // A value outside the camera's range is refused with Aravis's message,
+  // as a camera that checks its writes would refuse it, instead of going
+  // to the camera's registers as it is.
+  arv_camera_set_range_check_policy(ptArvCamera, ARV_RANGE_CHECK_POLICY_ENABLE);
+  auto spCamera = std::make_shared<tArvCamera>();
+  spCamera->sDeviceId = sDeviceId;
+  spCamera->ptCamera = ptArvCamera;
+  spCamera->ptDevice = arv_camera_get_device(ptArvCamera);
+  spCamera->bController =
+      !arv_camera_is_gv_device(ptArvCamera) || arv_gv_device_is_controller(ARV_GV_DEVICE(spCamera->ptDevice));
+
+  tArvState &tState = _ArvState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  tState.mapCameras[sDeviceId] = spCamera;
+  *pspCamera = std::move(spCamera);
+  return 0;
+}
+
+CORSTATUS _TakeControl(tArvCamera &tCamera) {
+  std::lock_guard<std::mutex> lk(tCamera.mtxIo);
+  if (tCamera.bController) return 0;
+  GError *ptError = nullptr;
+  if (arv_camera_is_gv_device(tCamera.ptCamera) && arv_gv_device_take_control(ARV_GV_DEVICE(tCamera.ptDevice), &ptError)) {
+    tCamera.bController = true;
+    return 0;
+  }
+  if (ptError == nullptr) {
+    return _ArvFail(CORARV_KIND_DEVICE_OPEN, "another application controls %s", tCamera.sDeviceId.c_str());
+  }
+  return _ArvFailWithError(CORARV_KIND_DEVICE_OPEN, ptError, "another application controls %s",
+                           tCamera.sDeviceId.c_str());
+}
+
+}  // namespace
+
+CORSTATUS _ArvConnectCamera(CORHANDLE hServer, bool bNeedControl, std::shared_ptr<tArvCamera> *pspCamera) {
+  tArvState &tState = _ArvState();
+  // Opening is slow (the camera's GenICam description travels over the
+  // network); it runs without the state's lock, one camera at a time.
+  std::lock_guard<std::mutex> lkConnect(tState.mtxConnect);
+  std::string sDeviceId;
+  std::shared_ptr<tArvCamera> spCamera;
+  CORSTATUS ulStatus = _DeviceIdOf(hServer, &sDeviceId, &spCamera);
+  if (ulStatus != 0) return ulStatus;
+  if (!spCamera) {
+    ulStatus = _Open(sDeviceId, &spCamera);
+    if (ulStatus != 0) return ulStatus;
+  }
+  if (bNeedControl) {
+    ulStatus = _TakeControl(*spCamera);
+    if (ulStatus != 0) return ulStatus;
+  }
+  *pspCamera = std::move(spCamera);
+  return 0;
+}

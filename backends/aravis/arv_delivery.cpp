@@ -1,0 +1,159 @@
+/* The delivery thread of a transfer: it takes the buffers Aravis has
+ * filled, one at a time, copies each complete frame that a start asked for
+ * into the transfer's frame buffer, gives the buffer back to Aravis and
+ * calls the registered callback.  Only then does it look at the next frame,
+ * so a callback never overlaps the next frame's copy.
+ *
+ * A frame is delivered when the transfer runs, the frame's first packet
+ * arrived after the current start told the camera to acquire, Aravis
+ * received it whole, and its pixels fit the frame buffer.  Everything else
+ * is counted and handed back to Aravis unseen by the callback.
+ */
+#include <string.h>
+
+#include <algorithm>
+
+#include "arv_pixel_format.h"
+#include "arv_state.h"
+#include "arv_xfer.h"
+
+namespace {
+
+// How long the thread waits for a buffer before it looks whether it is to
+// end: the longest a disconnect waits for it.
+constexpr guint64 kullPollUs = 20000;
+
+thread_local const tArvXfer *t_ptDeliveryOf = nullptr;
+
+enum eFrameFate { kFrameDeliver, kFrameDiscard, kFrameIncomplete, kFrameReject };
+
+/* What happens to a filled buffer; the caller holds the transfer's mtx. */
+eFrameFate _FateOf(const tArvXfer &tXfer, ArvBuffer *ptBuffer) {
+  const bool bRunning = tXfer.ulRemaining != 0 || tXfer.bContinuous;
+  if (!bRunning || _ArvStampedBefore(arv_buffer_get_system_timestamp(ptBuffer), tXfer.tStartTime)) {
+    return kFrameDiscard;
+  }
+  if (arv_buffer_get_status(ptBuffer) != ARV_BUFFER_STATUS_SUCCESS) return kFrameIncomplete;
+  if (arv_buffer_get_payload_type(ptBuffer) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) return kFrameReject;
+  if (_ArvBufferFormatOf(arv_buffer_get_image_pixel_format(ptBuffer)) != tXfer.spBuffer->ulFormat) {
+    return kFrameReject;
+  }
+  return kFrameDeliver;
+}
+
+/* Copies the frame's pixels into the frame buffer, row by row where the
+ * two differ in size: the rows and columns both have. */
+void _CopyFrame(ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
+  size_t ulImageBytes = 0;
+  const uint8_t *pImage = static_cast<const uint8_t *>(arv_buffer_get_image_data(ptBuffer, &ulImageBytes));
+  const gint iWidth = arv_buffer_get_image_width(ptBuffer);
+  const gint iHeight = arv_buffer_get_image_height(ptBuffer);
+  if (pImage == nullptr || iWidth <= 0 || iHeight <= 0) return;
+  const size_t ulSourceRow = static_cast<size_t>(iWidth) * tFrame.ulBytesPerPixel;
+  const size_t ulDestRow = static_cast<size_t>(tFrame.ulWidth) * tFrame.ulBytesPerPixel;
+  const size_t ulRows = std::min({static_cast<size_t>(iHeight), static_cast<size_t>(tFrame.ulHeight),
+                                  ulImageBytes / ulSourceRow});
+  const size_t ulRowBytes = std::min(ulSourceRow, ulDestRow);
+  std::lock_guard<std::mutex> lkData(tFrame.mtxData);
+  if (ulSourceRow == ulDestRow) {
+    memcpy(tFrame.vData.data(), pImage, ulRows * ulRowBytes);
+    return;
+  }
+  for (size_t r = 0; r < ulRows; ++r) memcpy(tFrame.vData.data() + r * ulDestRow, pImage + r * ulSourceRow, ulRowBytes);
+}
+
+/* Hands one filled buffer on, and back to Aravis. */
+void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
+  CORCALLBACK pfnCallback = nullptr;
+  void *pContext = nullptr;
+  uint32_t ulEventType = 0;
+  uint32_t ulEvents = 0;
+  uint64_t ullStart = 0;
+  bool bLast = false;
+  {
+    std::lock_guard<std::mutex> lk(tXfer.mtx);
+    switch (_FateOf(tXfer, ptBuffer)) {
+      case kFrameDiscard:
+        ++tXfer.tCounts.ullDiscarded;
+        arv_stream_push_buffer(ptStream, ptBuffer);
+        return;
+      case kFrameIncomplete:
+        ++tXfer.tCounts.ullIncomplete;
+        arv_stream_push_buffer(ptStream, ptBuffer);
+        return;
+      case kFrameReject:
+        ++tXfer.tCounts.ullRejected;
+        arv_stream_push_buffer(ptStream, ptBuffer);
+        return;
+      case kFrameDeliver:
+        break;
+    }
+    if (!tXfer.bContinuous) --tXfer.ulRemaining;
+    bLast = tXfer.ulRemaining == 0;
+    ullStart = tXfer.ullStart;
+    ++tXfer.tCounts.ullDelivered;
+    ulEvents = ++tXfer.ulEvents;
+    tXfer.bInCallback = true;
+    pfnCallback = tXfer.pfnCallback;
+    pContext = tXfer.pContext;
+    ulEventType = tXfer.ulEventType;
+  }
+
+  _CopyFrame(ptBuffer, *tXfer.spBuffer);
+  arv_stream_push_buffer(ptStream, ptBuffer);
+  if (pfnCallback != nullptr) pfnCallback(pContext, ulEventType, ulEvents);
+  if (bLast) {
+    // The start has its frames: the camera stops, unless a newer start has
+    // taken it over meanwhile.  A failure leaves it acquiring; the next
+    // start or stop tries again.
+    tArvCamera &tCamera = *tXfer.spCamera;
+    std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
+    _ArvStopCameraFor(tCamera, tXfer, ullStart);
+  }
+
+  std::lock_guard<std::mutex> lk(tXfer.mtx);
+  tXfer.bInCallback = false;
+  tXfer.cvIdle.notify_all();
+}
+
+}  // namespace
+
+void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *ptBuffer) {
+  (void)ptBuffer;
+  if (eType != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE) return;
+  // Aravis has written the whole buffer and is about to queue it; this
+  // release pairs with the delivery thread's lock once it takes the buffer.
+  tArvXfer *ptXfer = static_cast<tArvXfer *>(pUserData);
+  std::lock_guard<std::mutex> lk(ptXfer->mtxHandOver);
+}
+
+bool _ArvOnDeliveryThreadOf(const tArvXfer &tXfer) { return t_ptDeliveryOf == &tXfer; }
+
+void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer) {
+  tArvXfer &tXfer = *spXfer;
+  t_ptDeliveryOf = &tXfer;
+  for (;;) {
+    ArvStream *ptStream = nullptr;
+    {
+      std::lock_guard<std::mutex> lk(tXfer.mtx);
+      if (tXfer.bQuit) break;
+      ptStream = tXfer.ptStream;
+    }
+    ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptStream, kullPollUs);
+    if (ptBuffer == nullptr) continue;
+    { std::lock_guard<std::mutex> lkHandOver(tXfer.mtxHandOver); }
+    _Handle(tXfer, ptStream, ptBuffer);
+  }
+  // Disconnected or freed from its own callback: nobody could join this
+  // thread to close the stream, so it does so itself.
+  ArvStream *ptStream = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(tXfer.mtx);
+    ptStream = tXfer.ptStream;
+    tXfer.ptStream = nullptr;
+  }
+  if (ptStream != nullptr) {
+    std::lock_guard<std::mutex> lkIo(tXfer.spCamera->mtxIo);
+    _ArvCloseStream(tXfer, ptStream);
+  }
+}

@@ -1,0 +1,239 @@
+/* Feature writes mapped onto GenICam's standard features.
+ *
+ * Numbers go to the current standard name when the camera has it and to the
+ * older name next: exposure in microseconds to ExposureTime or
+ * ExposureTimeAbs; the frame rate, which comes in thousandths of a hertz,
+ * in hertz to AcquisitionFrameRate or AcquisitionFrameRateAbs (with
+ * AcquisitionFrameRateEnable switched on where a camera has it, since such
+ * cameras ignore the rate otherwise); gain and black level, in the camera's
+ * own units, to Gain or GainRaw and BlackLevel or BlackLevelRaw.  A float
+ * feature gets the value as it is, an integer feature gets it rounded.
+ *
+ * The trigger features act on the frame-start trigger: TriggerSelector is
+ * set to FrameStart first where the camera has a selector.  TriggerEnable
+ * switches TriggerMode On (any non-zero value) or Off; TriggerSource 2
+ * selects Software and 0 the camera's first input line (the Line entry with
+ * the lowest number); TriggerSoftware executes the TriggerSoftware command
+ * for any non-zero value.
+ *
+ * A feature the camera does not have is refused with a status whose text
+ * names it, as the camera itself would refuse a write it does not accept.
+ */
+#include "arv_features.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "arv_status.h"
+
+namespace {
+
+constexpr char kszTriggerSelector[] = "TriggerSelector";
+constexpr char kszFrameStart[] = "FrameStart";
+constexpr char kszTriggerMode[] = "TriggerMode";
+constexpr char kszTriggerModeOn[] = "On";
+constexpr char kszTriggerModeOff[] = "Off";
+constexpr char kszTriggerSource[] = "TriggerSource";
+constexpr char kszTriggerSourceSoftware[] = "Software";
+constexpr char kszLinePrefix[] = "Line";
+constexpr char kszTriggerSoftware[] = "TriggerSoftware";
+constexpr char kszFrameRateEnable[] = "AcquisitionFrameRateEnable";
+
+constexpr char kszFeatureFrameRate[] = "FrameRate";
+constexpr char kszFeatureTriggerEnable[] = "TriggerEnable";
+constexpr char kszFeatureTriggerSource[] = "TriggerSource";
+constexpr char kszFeatureTriggerSoftware[] = "TriggerSoftware";
+
+constexpr int32_t klTriggerSourceLine = 0;
+constexpr int32_t klTriggerSourceSoftware = 2;
+constexpr double kdHzPerMilliHz = 1.0 / 1000.0;
+constexpr double kdSameUnit = 1.0;
+constexpr int kiDecimal = 10;
+
+constexpr size_t kulCandidates = 2;
+
+/* A number written under the current standard name, or the older one. */
+struct tNumberFeature {
+  const char *szName;                       /* the library's name */
+  const char *aszCandidates[kulCandidates]; /* the camera's names, current first */
+  double dScale;                            /* camera units per library unit */
+};
+
+constexpr tNumberFeature katNumbers[] = {
+    {"ExposureTime", {"ExposureTime", "ExposureTimeAbs"}, kdSameUnit},
+    {kszFeatureFrameRate, {"AcquisitionFrameRate", "AcquisitionFrameRateAbs"}, kdHzPerMilliHz},
+    {"Gain", {"Gain", "GainRaw"}, kdSameUnit},
+    {"BlackLevel", {"BlackLevel", "BlackLevelRaw"}, kdSameUnit},
+};
+
+/* The camera's node of that name when the camera implements it. */
+ArvGcNode *_ImplementedNode(tArvCamera &tCamera, const char *szName) {
+  ArvGcNode *ptNode = arv_device_get_feature(tCamera.ptDevice, szName);
+  if (ptNode == nullptr) return nullptr;
+  if (!ARV_IS_GC_FEATURE_NODE(ptNode)) return ptNode;
+  GError *ptError = nullptr;
+  const gboolean bImplemented = arv_gc_feature_node_is_implemented(ARV_GC_FEATURE_NODE(ptNode), &ptError);
+  if (ptError != nullptr) {
+    // A node whose implementation cannot be told is used; the write then
+    // reports what is wrong with it.
+    g_error_free(ptError);
+    return ptNode;
+  }
+  return bImplemented ? ptNode : nullptr;
+}
+
+CORSTATUS _SetNumber(tArvCamera &tCamera, ArvGcNode *ptNode, const char *szCameraName, double dValue) {
+  GError *ptError = nullptr;
+  if (ARV_IS_GC_FLOAT(ptNode)) {
+    arv_gc_float_set_value(ARV_GC_FLOAT(ptNode), dValue, &ptError);
+  } else if (ARV_IS_GC_INTEGER(ptNode)) {
+    arv_gc_integer_set_value(ARV_GC_INTEGER(ptNode), static_cast<gint64>(llround(dValue)), &ptError);
+  } else {
+    return _ArvFail(CORARV_KIND_CAMERA, "%s: %s is not a number feature", tCamera.sDeviceId.c_str(), szCameraName);
+  }
+  if (ptError != nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %g", tCamera.sDeviceId.c_str(),
+                             szCameraName, dValue);
+  }
+  return 0;
+}
+
+/* Cameras that follow the newer standard ignore their frame rate unless
+ * it is enabled; cameras without the switch always use it. */
+CORSTATUS _EnableFrameRate(tArvCamera &tCamera) {
+  ArvGcNode *ptNode = _ImplementedNode(tCamera, kszFrameRateEnable);
+  if (ptNode == nullptr || !ARV_IS_GC_BOOLEAN(ptNode)) return 0;
+  GError *ptError = nullptr;
+  arv_gc_boolean_set_value(ARV_GC_BOOLEAN(ptNode), TRUE, &ptError);
+  if (ptError != nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: switching %s on", tCamera.sDeviceId.c_str(),
+                             kszFrameRateEnable);
+  }
+  return 0;
+}
+
+CORSTATUS _WriteNumber(tArvCamera &tCamera, const tNumberFeature &tFeature, int32_t lValue) {
+  for (const char *szCandidate : tFeature.aszCandidates) {
+    ArvGcNode *ptNode = _ImplementedNode(tCamera, szCandidate);
+    if (ptNode == nullptr) continue;
+    if (strcmp(tFeature.szName, kszFeatureFrameRate) == 0) {
+      const CORSTATUS ulStatus = _EnableFrameRate(tCamera);
+      if (ulStatus != 0) return ulStatus;
+    }
+    return _SetNumber(tCamera, ptNode, szCandidate, lValue * tFeature.dScale);
+  }
+  return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (neither %s nor %s)", tCamera.sDeviceId.c_str(),
+                  tFeature.szName, tFeature.aszCandidates[0], tFeature.aszCandidates[1]);
+}
+
+CORSTATUS _SetEnumeration(tArvCamera &tCamera, const char *szFeature, const char *szValue, const char *szFor) {
+  if (_ImplementedNode(tCamera, szFeature) == nullptr) {
+    return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (for %s)", tCamera.sDeviceId.c_str(),
+                    szFeature, szFor);
+  }
+  GError *ptError = nullptr;
+  arv_device_set_string_feature_value(tCamera.ptDevice, szFeature, szValue, &ptError);
+  if (ptError != nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %s (for %s)", tCamera.sDeviceId.c_str(),
+                             szFeature, szValue, szFor);
+  }
+  return 0;
+}
+
+/* Points the trigger features at the frame-start trigger; a camera without
+ * a selector has only that trigger. */
+CORSTATUS _SelectFrameStart(tArvCamera &tCamera, const char *szFor) {
+  if (_ImplementedNode(tCamera, kszTriggerSelector) == nullptr) return 0;
+  return _SetEnumeration(tCamera, kszTriggerSelector, kszFrameStart, szFor);
+}
+
+/* The TriggerSource entry of the camera's first input line: the available
+ * "Line<n>" entry with the lowest n.  Looked up once per connection. */
+CORSTATUS _FirstLine(tArvCamera &tCamera, std::string *psLine) {
+  if (!tCamera.sFirstLine.empty()) {
+    *psLine = tCamera.sFirstLine;
+    return 0;
+  }
+  guint uiValues = 0;
+  GError *ptError = nullptr;
+  const char **aszValues = arv_device_dup_available_enumeration_feature_values_as_strings(
+      tCamera.ptDevice, kszTriggerSource, &uiValues, &ptError);
+  if (ptError != nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: listing %s", tCamera.sDeviceId.c_str(),
+                             kszTriggerSource);
+  }
+  const size_t ulPrefix = strlen(kszLinePrefix);
+  long lBest = -1;
+  for (guint i = 0; i < uiValues; ++i) {
+    const char *szValue = aszValues[i];
+    if (szValue == nullptr || strncmp(szValue, kszLinePrefix, ulPrefix) != 0) continue;
+    char *szEnd = nullptr;
+    const long lLine = strtol(szValue + ulPrefix, &szEnd, kiDecimal);
+    if (szEnd == szValue + ulPrefix || *szEnd != '\0' || lLine < 0) continue;
+    if (lBest < 0 || lLine < lBest) {
+      lBest = lLine;
+      tCamera.sFirstLine = szValue;
+    }
+  }
+  g_free(aszValues);
+  if (tCamera.sFirstLine.empty()) {
+    return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no input line among its %s values",
+                    tCamera.sDeviceId.c_str(), kszTriggerSource);
+  }
+  *psLine = tCamera.sFirstLine;
+  return 0;
+}
+
+CORSTATUS _WriteTriggerEnable(tArvCamera &tCamera, int32_t lValue) {
+  CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerEnable);
+  if (ulStatus != 0) return ulStatus;
+  return _SetEnumeration(tCamera, kszTriggerMode, lValue != 0 ? kszTriggerModeOn : kszTriggerModeOff,
+                         kszFeatureTriggerEnable);
+}
+
+CORSTATUS _WriteTriggerSource(tArvCamera &tCamera, int32_t lValue) {
+  std::string sSource;
+  if (lValue == klTriggerSourceSoftware) {
+    sSource = kszTriggerSourceSoftware;
+  } else if (lValue == klTriggerSourceLine) {
+    const CORSTATUS ulStatus = _FirstLine(tCamera, &sSource);
+    if (ulStatus != 0) return ulStatus;
+  } else {
+    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s %d has no meaning (0: the first line, 2: software)",
+                    kszFeatureTriggerSource, lValue);
+  }
+  const CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerSource);
+  if (ulStatus != 0) return ulStatus;
+  return _SetEnumeration(tCamera, kszTriggerSource, sSource.c_str(), kszFeatureTriggerSource);
+}
+
+CORSTATUS _WriteTriggerSoftware(tArvCamera &tCamera, int32_t lValue) {
+  // Writing 0 fires nothing, as a command feature written 0 would not.
+  if (lValue == 0) return 0;
+  if (_ImplementedNode(tCamera, kszTriggerSoftware) == nullptr) {
+    return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s command", tCamera.sDeviceId.c_str(),
+                    kszTriggerSoftware);
+  }
+  const CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerSoftware);
+  if (ulStatus != 0) return ulStatus;
+  GError *ptError = nullptr;
+  arv_device_execute_command(tCamera.ptDevice, kszTriggerSoftware, &ptError);
+  if (ptError != nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: executing %s", tCamera.sDeviceId.c_str(),
+                             kszTriggerSoftware);
+  }
+  return 0;
+}
+
+}  // namespace
+
+CORSTATUS _ArvWriteFeature(tArvCamera &tCamera, const char *szName, int32_t lValue) {
+  for (const tNumberFeature &tFeature : katNumbers) {
+    if (strcmp(szName, tFeature.szName) == 0) return _WriteNumber(tCamera, tFeature, lValue);
+  }
+  if (strcmp(szName, kszFeatureTriggerEnable) == 0) return _WriteTriggerEnable(tCamera, lValue);
+  if (strcmp(szName, kszFeatureTriggerSource) == 0) return _WriteTriggerSource(tCamera, lValue);
+  if (strcmp(szName, kszFeatureTriggerSoftware) == 0) return _WriteTriggerSoftware(tCamera, lValue);
+  return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "\"%.64s\" is not a feature this library writes", szName);
+}

@@ -1,0 +1,303 @@
+/* Transfer operations: creating, connecting, starting, stopping, waiting
+ * for and freeing transfers.  The frames themselves are taken from the
+ * Aravis stream and called back on each transfer's delivery thread
+ * (arv_delivery.cpp).
+ *
+ * A transfer is running from a start until it has delivered the frames the
+ * start asked for, or until it is stopped.  A new start is accepted as soon
+ * as the last frame has been counted, even while that frame's callback
+ * still runs; CorXferWait, on the other hand, waits for that callback to
+ * return and for the camera to be stopped after it.
+ */
+#include "arv_camera.h"
+#include "arv_state.h"
+#include "arv_status.h"
+#include "arv_xfer.h"
+#include "corapi.h"
+
+namespace {
+
+// Buffers Aravis fills while the delivery thread copies the last frame: a
+// few are enough for a camera that sends faster than a host takes.
+constexpr uint32_t kulPoolBuffers = 4;
+
+std::shared_ptr<tArvXfer> _FindXfer(CORHANDLE hXfer) {
+  tArvState &tState = _ArvState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  return _ArvFind(tState.mapXfers, hXfer);
+}
+
+CORSTATUS _NoXfer(CORHANDLE hXfer) {
+  return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open transfer", hXfer);
+}
+
+bool _Running(const tArvXfer &tXfer) { return tXfer.ulRemaining != 0 || tXfer.bContinuous; }
+
+CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
+  if (phXfer == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: no handle address");
+  tArvState &tState = _ArvState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  const auto spDevice = _ArvFind(tState.mapDevices, hDevice);
+  const auto spBuffer = _ArvFind(tState.mapBuffers, hBuffer);
+  if (!_ArvIsServer(tState, hServer) || !spDevice || !spBuffer) {
+    return _ArvFail(CORARV_KIND_INVALID_HANDLE, "CorXferNew: server 0x%08X, device 0x%08X or buffer 0x%08X is not open",
+                    hServer, hDevice, hBuffer);
+  }
+  // The transfer runs on the camera's own server, from a device that may
+  // stream.
+  if (spDevice->hServer != hServer) {
+    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: device 0x%08X is not on server 0x%08X", hDevice,
+                    hServer);
+  }
+  if (spDevice->bReadOnly) {
+    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: device 0x%08X is read-only", hDevice);
+  }
+  auto spXfer = std::make_shared<tArvXfer>();
+  spXfer->hServer = hServer;
+  spXfer->spCamera = spDevice->spCamera;
+  spXfer->spBuffer = spBuffer;
+  spXfer->hXfer = _ArvNewHandle(tState, kArvKindXfer);
+  tState.mapXfers[spXfer->hXfer] = spXfer;
+  *phXfer = spXfer->hXfer;
+  return 0;
+}
+
+/* Makes the transfer's Aravis stream with its pool of buffers. */
+CORSTATUS _OpenStream(tArvCamera &tCamera, tArvXfer &tXfer, bool bPacketResend, ArvStream **pptStream) {
+  GError *ptError = nullptr;
+  const guint uiPayload = arv_camera_get_payload(tCamera.ptCamera, &ptError);
+  if (ptError != nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading the payload size", tCamera.sDeviceId.c_str());
+  }
+  ArvStream *ptStream = arv_camera_create_stream(tCamera.ptCamera, _ArvStreamEvent, &tXfer, &ptError);
+  if (ptStream == nullptr) {
+    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: opening the stream", tCamera.sDeviceId.c_str());
+  }
+  if (ARV_IS_GV_STREAM(ptStream)) {
+    g_object_set(ptStream, "packet-resend",
+                 bPacketResend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER, nullptr);
+  }
+  for (uint32_t i = 0; i < kulPoolBuffers; ++i) arv_stream_push_buffer(ptStream, arv_buffer_new_allocate(uiPayload));
+  *pptStream = ptStream;
+  return 0;
+}
+
+CORSTATUS _Connect(CORHANDLE hXfer) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  bool bPacketResend = true;
+  {
+    tArvState &tState = _ArvState();
+    std::lock_guard<std::mutex> lk(tState.mtx);
+    bPacketResend = tState.bPacketResend;
+  }
+  tArvCamera &tCamera = *spXfer->spCamera;
+  std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
+  {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    if (spXfer->bConnected) return 0;
+  }
+  ArvStream *ptStream = nullptr;
+  const CORSTATUS ulStatus = _OpenStream(tCamera, *spXfer, bPacketResend, &ptStream);
+  if (ulStatus != 0) return ulStatus;
+  std::lock_guard<std::mutex> lk(spXfer->mtx);
+  spXfer->ptStream = ptStream;
+  spXfer->bQuit = false;
+  try {
+    spXfer->thDelivery = std::thread(_ArvDeliveryMain, spXfer);
+  } catch (...) {
+    spXfer->ptStream = nullptr;
+    _ArvCloseStream(*spXfer, ptStream);
+    return _ArvFail(CORARV_KIND_RESOURCES, "CorXferConnect: no thread for the transfer");
+  }
+  spXfer->bConnected = true;
+  return 0;
+}
+
+/* Ends the delivery thread and the stream of a connected transfer.  From
+ * the transfer's own callback the thread cannot be joined: it ends, and
+ * closes the stream, once that callback has returned. */
+void _CloseDelivery(tArvXfer &tXfer) {
+  std::thread thDelivery;
+  ArvStream *ptStream = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(tXfer.mtx);
+    if (!tXfer.bConnected) return;
+    tXfer.bConnected = false;
+    tXfer.bQuit = true;
+    thDelivery = std::move(tXfer.thDelivery);
+    if (!_ArvOnDeliveryThreadOf(tXfer)) {
+      ptStream = tXfer.ptStream;
+      tXfer.ptStream = nullptr;
+    }
+  }
+  if (ptStream == nullptr) {
+    // Called from the callback: the thread closes the stream itself.
+    thDelivery.detach();
+    return;
+  }
+  // After the join no callback of this transfer runs, and none will.
+  thDelivery.join();
+  std::lock_guard<std::mutex> lkIo(tXfer.spCamera->mtxIo);
+  _ArvCloseStream(tXfer, ptStream);
+}
+
+CORSTATUS _Disconnect(CORHANDLE hXfer) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    if (_Running(*spXfer)) {
+      return _ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferDisconnect: transfer 0x%08X is running", hXfer);
+    }
+  }
+  _CloseDelivery(*spXfer);
+  return 0;
+}
+
+CORSTATUS _Free(CORHANDLE hXfer) {
+  std::shared_ptr<tArvXfer> spXfer;
+  {
+    tArvState &tState = _ArvState();
+    std::lock_guard<std::mutex> lk(tState.mtx);
+    const auto it = tState.mapXfers.find(hXfer);
+    if (it == tState.mapXfers.end()) return _NoXfer(hXfer);
+    spXfer = std::move(it->second);
+    tState.mapXfers.erase(it);
+  }
+  {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    spXfer->ulRemaining = 0;
+    spXfer->bContinuous = false;
+    ++spXfer->ullStart;
+  }
+  _CloseDelivery(*spXfer);
+  return 0;
+}
+
+CORSTATUS _Stop(CORHANDLE hXfer) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  tArvCamera &tCamera = *spXfer->spCamera;
+  std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
+  {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    spXfer->ulRemaining = 0;
+    spXfer->bContinuous = false;
+    // A frame taken for the start being stopped is not delivered.
+    ++spXfer->ullStart;
+    spXfer->cvIdle.notify_all();
+  }
+  return _ArvStopCameraFor(tCamera, *spXfer, 0);
+}
+
+CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  if (ulCount == 0) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferStart: a start of 0 frames");
+  tArvCamera &tCamera = *spXfer->spCamera;
+  std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
+  {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    if (!spXfer->bConnected) {
+      return _ArvFail(CORARV_KIND_NOT_CONNECTED, "CorXferStart: transfer 0x%08X is not connected", hXfer);
+    }
+    if (_Running(*spXfer)) {
+      return _ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferStart: transfer 0x%08X is running", hXfer);
+    }
+  }
+  CORSTATUS ulStatus = _ArvPrepareCamera(tCamera);
+  if (ulStatus != 0) return ulStatus;
+  uint64_t ullStart = 0;
+  {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    ullStart = ++spXfer->ullStart;
+    spXfer->bContinuous = ulCount == COR_XFER_COUNT_CONTINUOUS;
+    spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
+    // Taken after the camera stopped and before it is told to start: a
+    // frame that began earlier is an old acquisition's.
+    spXfer->tStartTime = _ArvHostTimeNow();
+  }
+  ulStatus = _ArvStartCamera(tCamera, *spXfer, ullStart);
+  if (ulStatus != 0) {
+    std::lock_guard<std::mutex> lk(spXfer->mtx);
+    if (spXfer->ullStart == ullStart) {
+      spXfer->ulRemaining = 0;
+      spXfer->bContinuous = false;
+      spXfer->cvIdle.notify_all();
+    }
+  }
+  return ulStatus;
+}
+
+CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  std::unique_lock<std::mutex> lk(spXfer->mtx);
+  // From its own callback the transfer's current callback is the caller.
+  const bool bSelf = _ArvOnDeliveryThreadOf(*spXfer);
+  const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs);
+  const bool bEnded = spXfer->cvIdle.wait_until(
+      lk, tDeadline, [&] { return !_Running(*spXfer) && (bSelf || !spXfer->bInCallback); });
+  if (bEnded) return 0;
+  const tArvXferCounts &tCounts = spXfer->tCounts;
+  return _ArvFail(CORARV_KIND_TIMEOUT,
+                  "%s: the transfer did not end within %u ms (frames so far: %llu delivered, %llu incomplete, "
+                  "%llu not asked for, %llu of another format)",
+                  spXfer->spCamera->sDeviceId.c_str(), ulTimeoutMs,
+                  static_cast<unsigned long long>(tCounts.ullDelivered),
+                  static_cast<unsigned long long>(tCounts.ullIncomplete),
+                  static_cast<unsigned long long>(tCounts.ullDiscarded),
+                  static_cast<unsigned long long>(tCounts.ullRejected));
+}
+
+}  // namespace
+
+void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream) {
+  _ArvStopCameraFor(*tXfer.spCamera, tXfer, 0);
+  if (ptStream != nullptr) g_object_unref(ptStream);
+}
+
+extern "C" {
+
+CORSTATUS COR_CALL CorXferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, const void *pReserved,
+                              CORHANDLE *phXfer) {
+  // The reserved argument is neither used nor checked.
+  (void)pReserved;
+  return _XferNew(hServer, hDevice, hBuffer, phXfer);
+}
+
+CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback,
+                                           void *pContext) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  std::lock_guard<std::mutex> lk(spXfer->mtx);
+  spXfer->ulEventType = ulEventType;
+  spXfer->pfnCallback = pfnCallback;
+  spXfer->pContext = pContext;
+  return 0;
+}
+
+CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
+  const auto spXfer = _FindXfer(hXfer);
+  if (!spXfer) return _NoXfer(hXfer);
+  // Kept only: the cycle mode the library sets is what transfers here do
+  // anyway, one frame buffer overwritten by every frame.
+  std::lock_guard<std::mutex> lk(spXfer->mtx);
+  spXfer->mapPrm[ulPrm] = ulValue;
+  return 0;
+}
+
+CORSTATUS COR_CALL CorXferConnect(CORHANDLE hXfer) { return _Connect(hXfer); }
+
+CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE hXfer) { return _Disconnect(hXfer); }
+
+CORSTATUS COR_CALL CorXferFree(CORHANDLE hXfer) { return _Free(hXfer); }
+
+CORSTATUS COR_CALL CorXferStop(CORHANDLE hXfer) { return _Stop(hXfer); }
+
+CORSTATUS COR_CALL CorXferStart(CORHANDLE hXfer, uint32_t ulCount) { return _Start(hXfer, ulCount); }
+
+CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) { return _Wait(hXfer, ulTimeoutMs); }
+
+}  // extern "C"

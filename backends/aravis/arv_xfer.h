@@ -1,0 +1,41 @@
+/* What the transfer operations, the delivery thread and the camera's
+ * acquisition commands share. */
+#ifndef FENNICK_BACKENDS_ARAVIS_ARV_XFER_H
+#define FENNICK_BACKENDS_ARAVIS_ARV_XFER_H
+
+#include <stdint.h>
+
+#include <memory>
+
+#include "arv_state.h"
+#include "corapi.h"
+
+/* The delivery loop of one connected transfer, run on a thread of its own
+ * until the transfer is disconnected or freed. */
+void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer);
+
+/* Aravis's stream callback, on Aravis's stream thread; the user data is
+ * the transfer. */
+void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *ptBuffer);
+
+/* True when the calling thread is that transfer's delivery thread. */
+bool _ArvOnDeliveryThreadOf(const tArvXfer &tXfer);
+
+/* Tells the camera to acquire for start ullStart of the transfer, stopping
+ * whatever it acquired before.  The caller holds the camera's mtxIo. */
+CORSTATUS _ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
+
+/* Readies the camera for a new start: stops an acquisition still running
+ * and puts it in continuous mode.  The caller holds the camera's mtxIo. */
+CORSTATUS _ArvPrepareCamera(tArvCamera &tCamera);
+
+/* Stops the camera's acquisition if it runs for that transfer (and, with
+ * ullStart non-zero, for that start of it).  The caller holds mtxIo. */
+CORSTATUS _ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
+
+/* Ends a transfer's stream after its delivery thread has ended: stops the
+ * camera if it still acquires for the transfer, then destroys the stream,
+ * which ends Aravis's stream thread and frees the buffers still queued. */
+void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream);
+
+#endif /* FENNICK_BACKENDS_ARAVIS_ARV_XFER_H */

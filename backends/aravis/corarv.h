@@ -1,0 +1,82 @@
+/* What the Aravis implementation of the camera-library operations offers
+ * beside them: the form of its statuses, counts of what a transfer saw, and
+ * one stream setting.  Hosts that only swap this library in for another
+ * never need this header; tests, benchmarks and tools use it.
+ */
+#ifndef FENNICK_BACKENDS_ARAVIS_CORARV_H
+#define FENNICK_BACKENDS_ARAVIS_CORARV_H
+
+#include <stdint.h>
+
+#include "corapi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Statuses: CORARV_STATUS_TAG in the top byte, a text record number in the
+ * next 16 bits, the kind in the lowest byte.  CorManGetStatusTextEx gives
+ * each status's own text while the last CORARV_STATUS_TEXTS_KEPT failures
+ * are kept; an older one gets the text of its kind. */
+#define CORARV_STATUS_TAG 0xA7000000u
+#define CORARV_STATUS_TAG_MASK 0xFF000000u
+#define CORARV_STATUS_KIND_MASK 0x000000FFu
+#define CORARV_STATUS_RECORD_SHIFT 8u
+#define CORARV_STATUS_RECORD_MASK 0xFFFFu
+#define CORARV_STATUS_TEXTS_KEPT 1024u
+#define CORARV_STATUS_TEXT_SIZE 256u
+
+#define CORARV_KIND_INVALID_HANDLE 0x10u   /* 0, freed, or a handle of another kind */
+#define CORARV_KIND_INVALID_ARGUMENT 0x11u /* null pointer, unknown name, a value with no meaning */
+#define CORARV_KIND_OUT_OF_RANGE 0x12u     /* index, offset or coordinate outside the object */
+#define CORARV_KIND_UNKNOWN_FEATURE 0x13u  /* a feature the camera does not have */
+#define CORARV_KIND_WRONG_SIZE 0x14u       /* a value size the feature or buffer does not fit */
+#define CORARV_KIND_DEVICE_OPEN 0x15u      /* another application controls the camera */
+#define CORARV_KIND_NOT_CONNECTED 0x16u    /* a transfer started before CorXferConnect */
+#define CORARV_KIND_TRANSFER_BUSY 0x17u    /* start or disconnect of a running transfer */
+#define CORARV_KIND_CAMERA 0x18u           /* Aravis or the camera refused or failed */
+#define CORARV_KIND_UNSUPPORTED_FORMAT 0x19u /* a pixel format without a frame-buffer format */
+#define CORARV_KIND_RESOURCES 0x1Au        /* memory or a thread could not be had */
+#define CORARV_KIND_TIMEOUT COR_STATUS_TIMEOUT_BYTE /* CorXferWait ran out */
+
+/* Frame-buffer formats, "SaperaBufferFormat": the codes the camera
+ * simulator uses, so a host sees the same values from either library. */
+#define CORARV_FORMAT_MONO8 0x00010001u  /* Mono8 */
+#define CORARV_FORMAT_MONO16 0x00010002u /* Mono10, Mono12, Mono14, Mono16: two bytes, little-endian */
+
+/* ---------------------------------------------------------------------------
+ * What a transfer has seen since it was made. */
+typedef struct CorArvXferCounts {
+  uint64_t ullDelivered;  /* complete frames copied into the frame buffer and called back */
+  uint64_t ullIncomplete; /* frames Aravis did not complete: missing packets, time-outs */
+  uint64_t ullDiscarded;  /* complete frames that came while no start asked for one */
+  uint64_t ullRejected;   /* complete frames whose pixel format does not fit the frame buffer */
+} CorArvXferCounts;
+
+/* Copies the counts of an open transfer; CORARV_KIND_INVALID_HANDLE or
+ * CORARV_KIND_INVALID_ARGUMENT statuses otherwise. */
+CORAPI_DECL CORSTATUS COR_CALL CorArvGetXferCounts(CORHANDLE hXfer, CorArvXferCounts *ptCounts);
+
+/* Objects still open, for checking that a host released everything. */
+typedef struct CorArvOpenCounts {
+  uint32_t ulDevices;     /* read-only and full device handles not yet released */
+  uint32_t ulBuffers;
+  uint32_t ulTransfers;
+  uint32_t ulFeatures;    /* CorFeatureNew objects not yet freed */
+  uint32_t ulConnections; /* cameras this library still has a connection to */
+} CorArvOpenCounts;
+
+/* Copies the counts; CORARV_KIND_INVALID_ARGUMENT for null. */
+CORAPI_DECL CORSTATUS COR_CALL CorArvGetOpenCounts(CorArvOpenCounts *ptCounts);
+
+/* Whether Aravis asks the camera again for packets that went missing, for
+ * transfers connected from now on.  On by default; tests switch it off to
+ * see incomplete frames on a lossy link. */
+CORAPI_DECL void COR_CALL CorArvSetPacketResend(int32_t bOn);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FENNICK_BACKENDS_ARAVIS_CORARV_H */

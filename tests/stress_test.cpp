@@ -1,0 +1,523 @@
+// Concurrency stress: eight host threads call every acquisition export and
+// the camera order in random sequences over eight simulated cameras whose
+// frames land on the simulator's own threads at random moments, while the
+// simulator fails a small random share of camera-library calls.  At every
+// quiet point (all host threads joined, the faults switched off, the live
+// acquisition stopped and every pending frame waited out) it proves three
+// promises:
+//   - every acquisition that reached its start got exactly one host
+//     callback, with its own object and user value;
+//   - every lock word is 0;
+//   - after each teardown nothing is open but what an injected failure of a
+//     release call left behind (the library ignores those results).
+//
+// The quick form runs in the normal suite.  The long form is the same test
+// with more operations: FENNICK_STRESS_OPS=<operations per host thread>, and
+// FENNICK_STRESS_SEED=<seed> repeats a run's random choices (the moments at
+// which frames land still vary).
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "atomic_field.h"
+#include "completion_ledger.h"
+#include "genie.h"
+#include "genie_fixture.h"
+#include "host_objects.h"
+
+namespace {
+
+constexpr int32_t kiHostThreads = 8;
+constexpr uint32_t kulCameras = GENIE_MAX_CAMS;
+constexpr int32_t kiQuickOpsPerThread = 150;
+constexpr int32_t kiMinRounds = 2;        // set-up to teardown
+constexpr int32_t kiPhasesPerRound = 3;   // quiet points per round
+constexpr int32_t kiMaxOpsPerPhase = 400; // per host thread, so the simulator's log keeps every call
+constexpr char kszOpsVariable[] = "FENNICK_STRESS_OPS";
+constexpr char kszSeedVariable[] = "FENNICK_STRESS_SEED";
+constexpr uint32_t kulDefaultSeed = 0x5EED2024u;
+constexpr int kiDecimal = 10;
+
+// The simulator: frames land by themselves, one-frame starts soon after the
+// start, continuous ones at a steady interval, each with a random delay.
+constexpr uint32_t kulOneFrameDelayUs = 300;
+constexpr uint32_t kulFrameIntervalUs = 1500;
+constexpr uint32_t kulJitterUs = 2000;
+constexpr double kdFaultShare = 0.01;
+
+// Camera c is kulBaseWidth + c * kulWidthStep wide and so on, so that no
+// two slots have the same buffer size; every host image below fits all.
+constexpr uint32_t kulBaseWidth = 24;
+constexpr uint32_t kulWidthStep = 8;
+constexpr uint32_t kulBaseHeight = 16;
+constexpr uint32_t kulHeightStep = 2;
+
+// Host camera numbers that map to no slot; objects for them are refused.
+constexpr int16_t kanBadHostCams[] = {-1, GENIE_MAX_CAMS, INT16_MAX};
+
+// Enough order calls to stop the live acquisition and wait out every slot,
+// each of which may end the call early after a forced completion.
+constexpr int32_t kiDrainTries = 4 * GENIE_MAX_CAMS;
+
+// The settings an object keeps for the whole run.  They never change once
+// the threads run, because the library reads another thread's object when it
+// stops that thread's live acquisition or waits out its frame.  Exposure,
+// gain and black level lie inside their bounds, so nothing is written back.
+struct tVariant {
+  double dTimeout;
+  int32_t bTrigger;
+  double dExposure;
+  double dGain;
+  double dBlack;
+  bool bStrided;
+};
+constexpr tVariant katVariants[] = {
+    {0.1, 0, 16.384, 1.0, 0.0, false},  // a long time-out and the settings set-up caches
+    {0.02, 1, 1.0, 1.5, 3.0, true},     // the trigger on: its frame waits for a software trigger
+    {0.0, 0, 2.0, 0.5, -2.0, true},     // a time-out of 0 ms: every wait races the frame
+    {0.005, 5, 0.5, 1.0, 0.0, false},   // another trigger value, written as it comes
+};
+constexpr int32_t kiContiguousRowLen = 24;
+constexpr int32_t kiContiguousRows = 16;
+constexpr int32_t kiStridedRowLen = 20;
+constexpr int32_t kiStridedRows = 12;
+constexpr int32_t kiStridedPitch = 32;
+constexpr int32_t kiStridedFirstRow = 1;
+
+enum eStressOp : uint32_t {
+  kOpAcquireWait,
+  kOpAcquireNoWait,
+  kOpWaitAcquire,
+  kOpStatus,
+  kOpLiveStart,
+  kOpLiveStop,
+  kOpTrigger,
+  kOpOrder,
+  kOpCount
+};
+constexpr const char *kaszOpNames[kOpCount] = {"acquire+wait", "acquire", "wait", "status",
+                                               "live start",   "live stop", "trigger", "order"};
+constexpr uint32_t kaulOpWeights[kOpCount] = {26, 22, 12, 12, 2, 2, 18, 1};
+
+// Order tables: most are valid (a random subset wanted, the slots a random
+// permutation), some are spoiled in one of the ways the export refuses.
+constexpr uint32_t kulWantedPercent = 85;
+constexpr uint32_t kulSpoiledPercent = 20;
+constexpr uint32_t kulUnwantedSlotOddPercent = 20;  // an unwanted entry's slot is -1 or beyond the slots
+constexpr uint32_t kulPercent = 100;
+
+// What a call's answer says about the host callback for its user value.
+enum eCompletion : uint8_t { kMustComplete, kMustNotComplete, kMayComplete };
+
+struct tExpectation {
+  int32_t lUserVal;
+  eCompletion eWant;
+  eStressOp eOp;
+  int32_t iResult;
+  int32_t iStatus;
+};
+
+struct tHostThread {
+  std::vector<std::unique_ptr<HostObject>> atObjects;
+  std::mt19937 tRng;
+  std::vector<tExpectation> atExpect;
+  std::vector<std::string> asViolations;
+  uint64_t aullOps[kOpCount];
+  double adSeconds[kOpCount];  // time spent in each kind of call, for the summary
+};
+
+struct tLeaks {
+  uint32_t ulDevices;
+  uint32_t ulBuffers;
+  uint32_t ulTransfers;
+  uint32_t ulFeatures;
+};
+
+uint32_t _EnvNumber(const char *szName, uint32_t ulDefault) {
+  const char *szValue = getenv(szName);
+  if (szValue == nullptr || szValue[0] == '\0') return ulDefault;
+  return static_cast<uint32_t>(strtoul(szValue, nullptr, kiDecimal));
+}
+
+uint32_t _Below(std::mt19937 &tRng, uint32_t ulLimit) { return static_cast<uint32_t>(tRng() % ulLimit); }
+
+eStressOp _PickOp(std::mt19937 &tRng) {
+  uint32_t ulTotal = 0;
+  for (uint32_t ulWeight : kaulOpWeights) ulTotal += ulWeight;
+  uint32_t ulPick = _Below(tRng, ulTotal);
+  for (uint32_t e = 0; e < kOpCount; ++e) {
+    if (ulPick < kaulOpWeights[e]) return static_cast<eStressOp>(e);
+    ulPick -= kaulOpWeights[e];
+  }
+  return kOpStatus;
+}
+
+std::unique_ptr<HostObject> _MakeObject(int16_t nHostCam, const tVariant &tVar) {
+  auto ptHost = MakeHostObject(nHostCam, kiContiguousRowLen, kiContiguousRows, tVar.dTimeout);
+  ptHost->tSettings.bTrigger = tVar.bTrigger;
+  ptHost->tSettings.dExposure = tVar.dExposure;
+  ptHost->tSettings.dGain = tVar.dGain;
+  ptHost->tSettings.dBlack = tVar.dBlack;
+  if (tVar.bStrided) ptHost->SetImage(kiStridedRowLen, kiStridedRows, kiStridedPitch, kiStridedFirstRow);
+  return ptHost;
+}
+
+void _MakeObjects(tHostThread *ptThread) {
+  for (int16_t nCam = 0; nCam < GENIE_MAX_CAMS; ++nCam) {
+    for (const tVariant &tVar : katVariants) ptThread->atObjects.push_back(_MakeObject(nCam, tVar));
+  }
+  for (int16_t nCam : kanBadHostCams) ptThread->atObjects.push_back(_MakeObject(nCam, katVariants[0]));
+}
+
+bool _StatusIn(int32_t iStatus, std::initializer_list<int32_t> ilAllowed) {
+  for (int32_t iAllowed : ilAllowed) {
+    if (iStatus == iAllowed) return true;
+  }
+  return false;
+}
+
+const std::initializer_list<int32_t> kilAcquireStatuses = {GENIE_STATUS_OK, GENIE_STATUS_NOT_SET_UP,
+                                                           GENIE_STATUS_TIMEOUT, GENIE_STATUS_NO_SLOT,
+                                                           GENIE_STATUS_LIVE};
+
+void _Violation(tHostThread *ptThread, eStressOp eOp, const char *szWhat, int32_t iResult, int32_t iStatus) {
+  char szLine[160];
+  snprintf(szLine, sizeof(szLine), "%s: %s (result %d, status 0x%X)", kaszOpNames[eOp], szWhat, iResult,
+           static_cast<unsigned>(iStatus));
+  ptThread->asViolations.emplace_back(szLine);
+}
+
+/* A table for the camera order, built from the cameras the record found. */
+void _RandomOrderTable(std::mt19937 &tRng, const tGenie *ptGenie, tCamInfo *atOrder) {
+  int32_t aiPerm[GENIE_MAX_CAMS];
+  for (int32_t k = 0; k < GENIE_MAX_CAMS; ++k) aiPerm[k] = k;
+  std::shuffle(aiPerm, aiPerm + GENIE_MAX_CAMS, tRng);
+  for (int32_t j = 0; j < GENIE_MAX_CAMS; ++j) {
+    tCamInfo &tEntry = atOrder[j];
+    memcpy(tEntry.szMAC, ptGenie->atCamInfo[j].szMAC, sizeof(tEntry.szMAC));
+    tEntry.bUse = _Below(tRng, kulPercent) < kulWantedPercent ? 1 : 0;
+    tEntry.iSlot = aiPerm[j];
+    if (tEntry.bUse == 0 && _Below(tRng, kulPercent) < kulUnwantedSlotOddPercent) {
+      tEntry.iSlot = _Below(tRng, 2) == 0 ? GENIE_EMPTY_SLOT : GENIE_MAX_CAMS + static_cast<int32_t>(_Below(tRng, 8));
+    }
+  }
+  if (_Below(tRng, kulPercent) >= kulSpoiledPercent) return;
+  const int32_t j = static_cast<int32_t>(_Below(tRng, GENIE_MAX_CAMS));
+  atOrder[j].bUse = 1;
+  if (_Below(tRng, 2) == 0) {
+    atOrder[j].szMAC[2] = ':';  // the camera's own spelling, which the record does not keep
+  } else {
+    atOrder[j].iSlot = atOrder[(j + 1) % GENIE_MAX_CAMS].iSlot;  // a slot used twice, if both are wanted
+    atOrder[(j + 1) % GENIE_MAX_CAMS].bUse = 1;
+  }
+}
+
+/* One random call on this thread, with its answer checked as far as the
+ * answer alone tells. */
+void _OneOp(tHostThread *ptThread, tGenie *ptGenie) {
+  std::mt19937 &tRng = ptThread->tRng;
+  const eStressOp eOp = _PickOp(tRng);
+  HostObject *ptHost = ptThread->atObjects[_Below(tRng, static_cast<uint32_t>(ptThread->atObjects.size()))].get();
+  tAcqObject *ptObj = &ptHost->tObj;
+  ++ptThread->aullOps[eOp];
+  const auto tStart = std::chrono::steady_clock::now();
+  int32_t iStatus = -7;
+  int32_t iResult = 0;
+  switch (eOp) {
+    case kOpAcquireWait:
+    case kOpAcquireNoWait: {
+      const int32_t lUserVal = LedgerNewUserValue(ptObj);
+      iResult = ztGenieAcquire(ptObj, eOp == kOpAcquireWait ? 1 : 0, lUserVal, &iStatus, ptGenie);
+      if (!_StatusIn(iStatus, kilAcquireStatuses)) _Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
+      // Refused before anything was started: no callback.  A result other
+      // than -1 means the frame was started (0, or the preliminary wait's
+      // status).  Any other -1 may have come before or after the start.
+      eCompletion eWant = kMayComplete;
+      if (iStatus == GENIE_STATUS_NO_SLOT || iStatus == GENIE_STATUS_NOT_SET_UP) {
+        eWant = kMustNotComplete;
+      } else if (iResult != -1) {
+        eWant = kMustComplete;
+      }
+      ptThread->atExpect.push_back(tExpectation{lUserVal, eWant, eOp, iResult, iStatus});
+      break;
+    }
+    case kOpWaitAcquire:
+      iResult = ztGenieWaitAcquire(ptObj, 0, 0, &iStatus, ptGenie);
+      if (!_StatusIn(iStatus, kilAcquireStatuses) || (iResult != 0 && iResult != -1)) {
+        _Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
+      }
+      break;
+    case kOpStatus: {
+      int32_t iState = -7;
+      iResult = ztGenieAcquireStatus(ptObj, &iState, &iStatus, ptGenie);
+      const bool bGood = (iResult == 0 && iStatus == 0 &&
+                          _StatusIn(iState, {GENIE_STATE_IDLE, GENIE_STATE_LIVE, GENIE_STATE_PENDING})) ||
+                         (iResult == -1 && iStatus == GENIE_STATUS_NO_SLOT_TRIGGER && iState == -7);
+      if (!bGood) _Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
+      break;
+    }
+    case kOpLiveStart: {
+      const int32_t lUserVal = LedgerNewUserValue(ptObj);
+      iResult = ztGenieLiveAcquire(ptObj, 1, lUserVal, &iStatus, ptGenie);
+      if (!_StatusIn(iStatus, kilAcquireStatuses)) _Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
+      // Every refusal sets a status; a start that marked its first frame
+      // pending leaves the status 0, whatever its result.
+      const eCompletion eWant = iStatus == GENIE_STATUS_OK ? kMustComplete : kMustNotComplete;
+      ptThread->atExpect.push_back(tExpectation{lUserVal, eWant, eOp, iResult, iStatus});
+      break;
+    }
+    case kOpLiveStop:
+      iResult = ztGenieLiveAcquire(ptObj, 0, 0, &iStatus, ptGenie);
+      if (!_StatusIn(iStatus, kilAcquireStatuses)) _Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
+      break;
+    case kOpTrigger:
+      iResult = ztGenieTriggerAsyncAcquire(ptObj, ptGenie, &iStatus);
+      if (iResult != 0 ||
+          !_StatusIn(iStatus, {GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED})) {
+        _Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
+      }
+      break;
+    case kOpOrder: {
+      tCamInfo atOrder[GENIE_MAX_CAMS];
+      _RandomOrderTable(tRng, ptGenie, atOrder);
+      iResult = _ztGenieOrder(ptGenie, atOrder);
+      if (iResult != 0) _Violation(ptThread, eOp, "non-zero result", iResult, 0);
+      break;
+    }
+    case kOpCount:
+      break;
+  }
+  ptThread->adSeconds[eOp] += std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+}
+
+void _RunHostThread(tHostThread *ptThread, tGenie *ptGenie, int32_t iOps) {
+  LedgerMarkHostThread();
+  for (int32_t i = 0; i < iOps; ++i) _OneOp(ptThread, ptGenie);
+}
+
+bool _AnyPending() {
+  for (const tGenieAcqEntry &tEntry : tGenieAcq) {
+    if (AtomicLoad(&tEntry.bPending) != 0) return true;
+  }
+  return false;
+}
+
+/* Injected failures of release calls leave their object open: the library
+ * ignores those results, so nothing else can release it. */
+void _CountInjectedReleases(tLeaks *ptLeaks) {
+  for (const CorSimCall &tCall : LoggedCalls()) {
+    if (tCall.bInjected == 0) continue;
+    const std::string sOp = tCall.szOp;
+    if (sOp == "CorAcqDeviceRelease") ++ptLeaks->ulDevices;
+    if (sOp == "CorBufferFree") ++ptLeaks->ulBuffers;
+    if (sOp == "CorXferFree") ++ptLeaks->ulTransfers;
+    if (sOp == "CorFeatureFree") ++ptLeaks->ulFeatures;
+  }
+}
+
+/* No transfer that was connected may be freed unless its last disconnect
+ * succeeded (or failed only because a failure was injected into it): the
+ * camera library must not be asked to free a transfer that still runs.
+ * Returns how many disconnects the camera library refused on its own, each
+ * of which the library then recovered from. */
+uint32_t _ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
+  struct tXferSeen {
+    bool bConnected;
+    bool bDisconnected;
+  };
+  std::map<uint32_t, tXferSeen> mapSeen;
+  uint32_t ulRefused = 0;
+  const std::vector<CorSimCall> atCalls = LoggedCalls();
+  for (size_t i = ulFrom; i < atCalls.size(); ++i) {
+    const CorSimCall &tCall = atCalls[i];
+    const std::string sOp = tCall.szOp;
+    tXferSeen &tSeen = mapSeen[tCall.aulArg[0]];
+    if (sOp == "CorXferConnect" && tCall.ulStatus == 0) tSeen = tXferSeen{true, false};
+    if (sOp == "CorXferDisconnect") {
+      if (tCall.ulStatus == 0 || tCall.bInjected != 0) tSeen.bDisconnected = true;
+      if (tCall.ulStatus != 0 && tCall.bInjected == 0) ++ulRefused;
+    }
+    if (sOp == "CorXferStart" && tCall.ulStatus == 0) tSeen.bDisconnected = false;
+    if (sOp == "CorXferFree") {
+      EXPECT_TRUE(!tSeen.bConnected || tSeen.bDisconnected)
+          << "transfer " << std::hex << tCall.aulArg[0] << " freed without a disconnect that succeeded";
+    }
+  }
+  return ulRefused;
+}
+
+class StressTest : public GenieFixture {
+ protected:
+  void UseStressCameras() {
+    std::vector<SimCamera> atCameras(kulCameras);
+    for (uint32_t c = 0; c < kulCameras; ++c) {
+      atCameras[c].ulWidth = kulBaseWidth + c * kulWidthStep;
+      atCameras[c].ulHeight = kulBaseHeight + c * kulHeightStep;
+    }
+    UseCameras(atCameras);
+  }
+
+  /* Stops the live acquisition and waits out every pending frame through
+   * the camera order, with a table that changes nothing that is valid. */
+  void Drain() {
+    for (int32_t iTry = 0; iTry < kiDrainTries && (AtomicLoad(&m_tGenie.bLive) != 0 || _AnyPending()); ++iTry) {
+      tCamInfo atOrder[GENIE_MAX_CAMS];
+      for (int32_t j = 0; j < GENIE_MAX_CAMS; ++j) {
+        memcpy(atOrder[j].szMAC, m_tGenie.atCamInfo[j].szMAC, sizeof(atOrder[j].szMAC));
+        atOrder[j].bUse = m_tGenie.atCamDev[j].bOpen;
+        atOrder[j].iSlot = m_tGenie.aiCamMap[j];
+      }
+      _ztGenieOrder(&m_tGenie, atOrder);
+    }
+  }
+
+  void ExpectQuiet() {
+    EXPECT_EQ(m_tGenie.bLive, 0);
+    EXPECT_EQ(m_tGenie.lRWState, 0) << "record lock word";
+    for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+      EXPECT_EQ(tGenieAcq[s].bPending, 0) << "slot " << s;
+      EXPECT_EQ(tGenieAcq[s].lRWState, 0) << "per-camera lock word of slot " << s;
+      EXPECT_EQ(tGenieAcq[s].lDoneLock, 0) << "completion lock word of slot " << s;
+    }
+  }
+
+  void ExpectAnswersKept(const std::vector<tHostThread> &atThreads) {
+    for (const tHostThread &tThread : atThreads) {
+      for (const std::string &sViolation : tThread.asViolations) ADD_FAILURE() << sViolation;
+      for (const tExpectation &tWant : tThread.atExpect) {
+        const uint32_t ulCalls = LedgerCalls(tWant.lUserVal);
+        const bool bKept = tWant.eWant == kMustComplete      ? ulCalls == 1
+                           : tWant.eWant == kMustNotComplete ? ulCalls == 0
+                                                             : ulCalls <= 1;
+        EXPECT_TRUE(bKept) << kaszOpNames[tWant.eOp] << " with user value " << tWant.lUserVal << " answered "
+                           << tWant.iResult << " with status 0x" << std::hex << tWant.iStatus << std::dec
+                           << " and has " << ulCalls << " callbacks";
+      }
+    }
+  }
+};
+
+TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen) {
+  const int32_t iOpsPerThread = static_cast<int32_t>(_EnvNumber(kszOpsVariable, kiQuickOpsPerThread));
+  const uint32_t ulSeed = _EnvNumber(kszSeedVariable, kulDefaultSeed);
+  int32_t iPhases = (iOpsPerThread + kiMaxOpsPerPhase - 1) / kiMaxOpsPerPhase;
+  if (iPhases < kiMinRounds * kiPhasesPerRound) iPhases = kiMinRounds * kiPhasesPerRound;
+  const int32_t iRounds = (iPhases + kiPhasesPerRound - 1) / kiPhasesPerRound;
+  const int32_t iOpsPerPhase = (iOpsPerThread + iRounds * kiPhasesPerRound - 1) / (iRounds * kiPhasesPerRound);
+
+  UseStressCameras();
+  ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
+  ASSERT_EQ(CorSimSetTiming(kulOneFrameDelayUs, kulFrameIntervalUs, kulJitterUs), 0u);
+  LedgerReset();
+  LedgerMarkHostThread();
+  m_tGenie.pfnAcqDone = &LedgerOnDone;
+
+  std::vector<tHostThread> atThreads(kiHostThreads);
+  for (int32_t t = 0; t < kiHostThreads; ++t) {
+    atThreads[t].tRng.seed(ulSeed + static_cast<uint32_t>(t));
+    memset(atThreads[t].aullOps, 0, sizeof(atThreads[t].aullOps));
+    memset(atThreads[t].adSeconds, 0, sizeof(atThreads[t].adSeconds));
+    _MakeObjects(&atThreads[t]);
+  }
+
+  tLeaks tLeaks = {};
+  uint64_t ullStarts = 0;
+  uint32_t ulFaults = 0;
+  uint32_t ulLockTimeouts = 0;
+  uint32_t ulRefusedDisconnects = 0;
+  for (int32_t r = 0; r < iRounds; ++r) {
+    ASSERT_EQ(SetUpGenie(), 0) << m_sSetupOut;
+    for (int32_t p = 0; p < kiPhasesPerRound; ++p) {
+      SCOPED_TRACE("round " + std::to_string(r) + ", phase " + std::to_string(p));
+      CorSimClearCalls();
+      const uint32_t ulStartsOp = CorSimOpCount("CorXferStart");
+      const uint64_t ullCompletionsBefore = LedgerTotals().ullCompletions;
+      const uint32_t ulFaultsBefore = CorSimFaultCount();
+      // Half the phases fail calls with the camera library's time-out, so
+      // the waits also see it without having waited.
+      const CORSTATUS ulFault = (p % 2 == 0) ? CORSIM_STATUS_INJECTED : CORSIM_STATUS_TIMEOUT;
+      ASSERT_EQ(CorSimFailRandom(kdFaultShare, ulSeed * 31u + static_cast<uint32_t>(r * kiPhasesPerRound + p), ulFault),
+                0u);
+      const std::string sOut = CaptureStdout([&] {
+        std::vector<std::thread> atRunning;
+        for (tHostThread &tThread : atThreads) {
+          tThread.atExpect.clear();
+          atRunning.emplace_back(_RunHostThread, &tThread, &m_tGenie, iOpsPerPhase);
+        }
+        for (std::thread &tRunning : atRunning) tRunning.join();
+        CorSimClearFaults();
+        Drain();
+      });
+      ulFaults += CorSimFaultCount() - ulFaultsBefore;
+      for (size_t ulAt = sOut.find("GET_WRITE_LOCK: Timeout"); ulAt != std::string::npos;
+           ulAt = sOut.find("GET_WRITE_LOCK: Timeout", ulAt + 1)) {
+        ++ulLockTimeouts;
+      }
+
+      ExpectQuiet();
+      const int64_t llStarts = StartsInLog(0, ulStartsOp);
+      ASSERT_GE(llStarts, 0) << "the simulator's log overflowed; lower the operations per phase";
+      ullStarts += static_cast<uint64_t>(llStarts);
+      EXPECT_EQ(LedgerTotals().ullCompletions - ullCompletionsBefore, static_cast<uint64_t>(llStarts))
+          << "completions against acquisitions started";
+      ExpectAnswersKept(atThreads);
+      _CountInjectedReleases(&tLeaks);
+      ulRefusedDisconnects += _ExpectFreedTransfersDisconnected(0);
+    }
+    const uint32_t ulTeardownMark = CorSimCallCount();
+    const std::string sTeardownOut = TearDownGenie();
+    EXPECT_NE(sTeardownOut.find("ztGenieTearDown complete\n"), std::string::npos);
+    ulRefusedDisconnects += _ExpectFreedTransfersDisconnected(ulTeardownMark);
+    CorSimOpenCounts tOpen{};
+    ASSERT_EQ(CorSimGetOpenCounts(&tOpen), 0u);
+    EXPECT_EQ(tOpen.ulDevices, tLeaks.ulDevices) << "devices left open besides those whose release failed";
+    EXPECT_EQ(tOpen.ulBuffers, tLeaks.ulBuffers) << "buffers left open besides those whose free failed";
+    EXPECT_EQ(tOpen.ulTransfers, tLeaks.ulTransfers) << "transfers left open besides those whose free failed";
+    EXPECT_EQ(tOpen.ulFeatures, tLeaks.ulFeatures);
+    EXPECT_EQ(m_tGenie.lRWState, 0);
+  }
+
+  const tLedgerTotals tTotals = LedgerTotals();
+  EXPECT_EQ(tTotals.ullDoubles, 0u) << "acquisitions completed twice";
+  EXPECT_EQ(tTotals.ullWrongObject, 0u) << "completions with another object";
+  EXPECT_EQ(tTotals.ullUnknown, 0u) << "completions with a user value never given";
+  uint64_t aullOps[kOpCount] = {};
+  double adSeconds[kOpCount] = {};
+  uint64_t ullOps = 0;
+  for (const tHostThread &tThread : atThreads) {
+    for (uint32_t e = 0; e < kOpCount; ++e) {
+      aullOps[e] += tThread.aullOps[e];
+      adSeconds[e] += tThread.adSeconds[e];
+      ullOps += tThread.aullOps[e];
+    }
+  }
+  printf("stress: %d host threads, %d rounds of %d phases, seed %u\n", kiHostThreads, iRounds, kiPhasesPerRound,
+         ulSeed);
+  printf("stress: %llu operations:", static_cast<unsigned long long>(ullOps));
+  for (uint32_t e = 0; e < kOpCount; ++e) {
+    printf(" %s %llu (%.1f s)", kaszOpNames[e], static_cast<unsigned long long>(aullOps[e]), adSeconds[e]);
+  }
+  printf("\n");
+  printf("stress: %llu acquisitions started, %llu completions, %llu forced on host threads, %u injected faults, "
+         "%u write-lock time-outs, %u refused disconnects recovered, %u/%u/%u objects left by failed releases "
+         "(device/buffer/transfer)\n",
+         static_cast<unsigned long long>(ullStarts), static_cast<unsigned long long>(tTotals.ullCompletions),
+         static_cast<unsigned long long>(tTotals.ullForced), ulFaults, ulLockTimeouts, ulRefusedDisconnects,
+         tLeaks.ulDevices,
+         tLeaks.ulBuffers, tLeaks.ulTransfers);
+  fflush(stdout);
+  // What failed releases left open goes now, so the fixture's own check
+  // after the test sees a clean simulator.
+  ASSERT_EQ(CorSimReset(), 0u);
+}
+
+}  // namespace
