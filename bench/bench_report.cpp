@@ -78,21 +78,28 @@ const char *_TakeFiguresPath(int *piArgc, char **argv) {
   return szPath;
 }
 
-/* The quantity a figure takes from a run, scaled to its unit; false when
- * the run or its counter is missing or failed. */
-bool _Quantity(const std::map<std::string, tKeptRun> &mapRuns, const char *szRun, const tBenchFigure &tFigure,
-               double *pdValue) {
+/* What became of the quantity a figure takes from one run. */
+enum eBenchOutcome : uint32_t {
+  kBenchMeasured,  /* the value is there */
+  kBenchNotRun,    /* the run was left out by --benchmark_filter */
+  kBenchBroken,    /* the run failed, or lacks the counter */
+};
+
+/* The quantity a figure takes from a run, scaled to its unit. */
+eBenchOutcome _Quantity(const std::map<std::string, tKeptRun> &mapRuns, const char *szRun, const tBenchFigure &tFigure,
+                        double *pdValue) {
   const auto itRun = mapRuns.find(szRun);
-  if (itRun == mapRuns.end() || itRun->second.bFailed) return false;
+  if (itRun == mapRuns.end()) return kBenchNotRun;
   const tKeptRun &tKept = itRun->second;
+  if (tKept.bFailed) return kBenchBroken;
   double dRaw = tKept.dRealNs;
   if (tFigure.eQuantity == kBenchCounter) {
     const auto itCounter = tKept.mapCounters.find(tFigure.szCounter);
-    if (itCounter == tKept.mapCounters.end()) return false;
+    if (itCounter == tKept.mapCounters.end()) return kBenchBroken;
     dRaw = itCounter->second;
   }
   *pdValue = dRaw * tFigure.dScale;
-  return true;
+  return kBenchMeasured;
 }
 
 void _FormatNumber(char *szOut, size_t ulSize, bool bKnown, double dValue) {
@@ -104,14 +111,17 @@ void _FormatNumber(char *szOut, size_t ulSize, bool bKnown, double dValue) {
 }
 
 /* Computes one figure and writes its line to every stream given.  A figure
- * neither of whose runs ran (left out by --benchmark_filter) is skipped.
- * Returns false when a run is missing or failed. */
+ * neither of whose runs ran (left out by --benchmark_filter) is skipped,
+ * and one of whose runs was left out shows "-" for it.  Returns false when
+ * a run failed or lacks its counter. */
 bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchFigure &tFigure, FILE *pfFigures) {
-  if (mapRuns.count(tFigure.szLibraryRun) == 0 && mapRuns.count(tFigure.szBaselineRun) == 0) return true;
   double dValue = 0.0;
   double dBaseline = 0.0;
-  const bool bValue = _Quantity(mapRuns, tFigure.szLibraryRun, tFigure, &dValue);
-  const bool bBaseline = _Quantity(mapRuns, tFigure.szBaselineRun, tFigure, &dBaseline);
+  const eBenchOutcome eValue = _Quantity(mapRuns, tFigure.szLibraryRun, tFigure, &dValue);
+  const eBenchOutcome eBaseline = _Quantity(mapRuns, tFigure.szBaselineRun, tFigure, &dBaseline);
+  if (eValue == kBenchNotRun && eBaseline == kBenchNotRun) return true;
+  const bool bValue = eValue == kBenchMeasured;
+  const bool bBaseline = eBaseline == kBenchMeasured;
   // The ratio is always cost over the baseline's cost, so a rate (work per
   // time) enters the other way round.
   const double dRatio = tFigure.bHigherIsBetter ? dBaseline / dValue : dValue / dBaseline;
@@ -129,7 +139,7 @@ bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchF
     fprintf(pfFigures, "%s\t%s\t%s\t%s\t%s\t%d\t%s\n", tFigure.szName, szValue, tFigure.szUnit, szBaseline, szRatio,
             tFigure.bInResults ? 1 : 0, tFigure.szWhat);
   }
-  return bValue && bBaseline;
+  return eValue != kBenchBroken && eBaseline != kBenchBroken;
 }
 
 }  // namespace

@@ -49,11 +49,13 @@ void _ReadHold(benchmark::State &tState) {
   if (tWord.lWord != 0) tState.SkipWithError("read hold left the word changed");
 }
 
+/* The bare operations need no result, so the compiler may use their
+ * cheapest form: the floor, not a copy of the lock's code. */
 void _ReadHoldBaseline(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
-    benchmark::DoNotOptimize(__atomic_add_fetch(&tWord.lWord, 1, __ATOMIC_SEQ_CST));
-    benchmark::DoNotOptimize(__atomic_sub_fetch(&tWord.lWord, 1, __ATOMIC_SEQ_CST));
+    __atomic_add_fetch(&tWord.lWord, 1, __ATOMIC_SEQ_CST);
+    __atomic_sub_fetch(&tWord.lWord, 1, __ATOMIC_SEQ_CST);
   }
 }
 
@@ -74,9 +76,9 @@ void _WriteLockBaseline(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
     int32_t lExpected = 0;
-    benchmark::DoNotOptimize(__atomic_compare_exchange_n(&tWord.lWord, &lExpected, GENIE_WRITE_MARK, false,
-                                                         __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
-    benchmark::DoNotOptimize(__atomic_fetch_add(&tWord.lWord, GENIE_WRITE_RELEASE, __ATOMIC_SEQ_CST));
+    __atomic_compare_exchange_n(&tWord.lWord, &lExpected, GENIE_WRITE_MARK, false, __ATOMIC_SEQ_CST,
+                                __ATOMIC_SEQ_CST);
+    __atomic_fetch_add(&tWord.lWord, GENIE_WRITE_RELEASE, __ATOMIC_SEQ_CST);
   }
 }
 
@@ -99,8 +101,8 @@ void _StatusCalls(benchmark::State &tState, const tBenchHost *atHosts) {
  * thread shares, as every status call shares the record's word. */
 void _SharedWordBaseline(benchmark::State &tState) {
   for (auto _ : tState) {
-    benchmark::DoNotOptimize(__atomic_add_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST));
-    benchmark::DoNotOptimize(__atomic_sub_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST));
+    __atomic_add_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST);
+    __atomic_sub_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST);
   }
   tState.counters[kszCallsCounter] =
       benchmark::Counter(static_cast<double>(tState.iterations()), benchmark::Counter::kAvgThreadsRate);

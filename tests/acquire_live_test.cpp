@@ -174,8 +174,15 @@ TEST_F(LiveTest, FirstFrameCompletingInsideTheStartLeavesTheSlotFree) {
   for (int32_t i = 0; i < kiRounds; ++i) {
     SCOPED_TRACE(i);
     int32_t iStatus = -7;
+    // Cleared before the start: the last frame of the previous round may
+    // raise it while that round stops.
+    AtomicStore(&m_ptLive->tState.bLiveFrame, 0);
     ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
+    // A stop before the first frame would wait out the whole timeout; the
+    // race this test is about is over once a frame has landed.
+    while (AtomicLoad(&m_ptLive->tState.bLiveFrame) == 0) SwitchToThread();
     ASSERT_EQ(Live(m_ptLive, 0, 0, &iStatus), 0);
+    ASSERT_EQ(iStatus, 0);
     ASSERT_EQ(SlotLockWord(0), 0);
     ASSERT_EQ(DoneRecorder::Count(), static_cast<size_t>(i + 1));
   }

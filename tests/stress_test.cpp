@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +32,7 @@
 #include "genie.h"
 #include "genie_fixture.h"
 #include "host_objects.h"
+#include "release_audit.h"
 
 namespace {
 
@@ -133,13 +133,6 @@ struct tHostThread {
   std::vector<std::string> asViolations;
   uint64_t aullOps[kOpCount];
   double adSeconds[kOpCount];  // time spent in each kind of call, for the summary
-};
-
-struct tLeaks {
-  uint32_t ulDevices;
-  uint32_t ulBuffers;
-  uint32_t ulTransfers;
-  uint32_t ulFeatures;
 };
 
 uint32_t _EnvNumber(const char *szName, uint32_t ulDefault) {
@@ -311,48 +304,13 @@ bool _AnyPending() {
   return false;
 }
 
-/* Injected failures of release calls leave their object open: the library
- * ignores those results, so nothing else can release it. */
-void _CountInjectedReleases(tLeaks *ptLeaks) {
-  for (const CorSimCall &tCall : LoggedCalls()) {
-    if (tCall.bInjected == 0) continue;
-    const std::string sOp = tCall.szOp;
-    if (sOp == "CorAcqDeviceRelease") ++ptLeaks->ulDevices;
-    if (sOp == "CorBufferFree") ++ptLeaks->ulBuffers;
-    if (sOp == "CorXferFree") ++ptLeaks->ulTransfers;
-    if (sOp == "CorFeatureFree") ++ptLeaks->ulFeatures;
-  }
-}
-
-/* No transfer that was connected may be freed unless its last disconnect
- * succeeded (or failed only because a failure was injected into it): the
- * camera library must not be asked to free a transfer that still runs.
- * Returns how many disconnects the camera library refused on its own, each
- * of which the library then recovered from. */
+/* The audit of every transfer freed since log index ulFrom; returns how
+ * many disconnects the camera library refused, each of which the library
+ * recovered from. */
 uint32_t _ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
-  struct tXferSeen {
-    bool bConnected;
-    bool bDisconnected;
-  };
-  std::map<uint32_t, tXferSeen> mapSeen;
-  uint32_t ulRefused = 0;
-  const std::vector<CorSimCall> atCalls = LoggedCalls();
-  for (size_t i = ulFrom; i < atCalls.size(); ++i) {
-    const CorSimCall &tCall = atCalls[i];
-    const std::string sOp = tCall.szOp;
-    tXferSeen &tSeen = mapSeen[tCall.aulArg[0]];
-    if (sOp == "CorXferConnect" && tCall.ulStatus == 0) tSeen = tXferSeen{true, false};
-    if (sOp == "CorXferDisconnect") {
-      if (tCall.ulStatus == 0 || tCall.bInjected != 0) tSeen.bDisconnected = true;
-      if (tCall.ulStatus != 0 && tCall.bInjected == 0) ++ulRefused;
-    }
-    if (sOp == "CorXferStart" && tCall.ulStatus == 0) tSeen.bDisconnected = false;
-    if (sOp == "CorXferFree") {
-      EXPECT_TRUE(!tSeen.bConnected || tSeen.bDisconnected)
-          << "transfer " << std::hex << tCall.aulArg[0] << " freed without a disconnect that succeeded";
-    }
-  }
-  return ulRefused;
+  const tDisconnectAudit tAudit = AuditDisconnects(ulFrom);
+  EXPECT_EQ(tAudit.ulFreedConnected, 0u) << "transfers freed without a disconnect that succeeded";
+  return tAudit.ulRefused;
 }
 
 class StressTest : public GenieFixture {
@@ -429,7 +387,7 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
     _MakeObjects(&atThreads[t]);
   }
 
-  tLeaks tLeaks = {};
+  CorSimOpenCounts tLeaks = {};
   uint64_t ullStarts = 0;
   uint32_t ulFaults = 0;
   uint32_t ulLockTimeouts = 0;
@@ -470,7 +428,11 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
       EXPECT_EQ(LedgerTotals().ullCompletions - ullCompletionsBefore, static_cast<uint64_t>(llStarts))
           << "completions against acquisitions started";
       ExpectAnswersKept(atThreads);
-      _CountInjectedReleases(&tLeaks);
+      const CorSimOpenCounts tPhaseLeaks = InjectedReleaseLeaks(0);
+      tLeaks.ulDevices += tPhaseLeaks.ulDevices;
+      tLeaks.ulBuffers += tPhaseLeaks.ulBuffers;
+      tLeaks.ulTransfers += tPhaseLeaks.ulTransfers;
+      tLeaks.ulFeatures += tPhaseLeaks.ulFeatures;
       ulRefusedDisconnects += _ExpectFreedTransfersDisconnected(0);
     }
     const uint32_t ulTeardownMark = CorSimCallCount();

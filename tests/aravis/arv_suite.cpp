@@ -78,7 +78,6 @@ CameraSize SizeOfCamera(const std::string &sDeviceId) {
 
 bool ReadBack(const std::string &sDeviceId, CameraReadback *ptReadback, std::string *psError) {
   GError *ptError = nullptr;
-  // Fennick holds the control channel: this connection only reads.
   ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
   if (ptCamera == nullptr) {
     *psError = sDeviceId + ": " + (ptError != nullptr ? ptError->message : "cannot open");
@@ -142,15 +141,17 @@ void ArvSuite::SetUp() {
   m_tGenie.pfnAcqDone = &_OnDone;
 }
 
-void ArvSuite::TearDown() {
-  if (m_bSetUp) ztGenieTearDown(&m_tGenie);
-  m_bSetUp = false;
-}
+void ArvSuite::TearDown() { TearDownFennick(); }
 
 void ArvSuite::SetUpFennick() {
   int32_t iWidth = 0, iHeight = 0;
   ASSERT_EQ(ztGenieSetup(0, &iWidth, &iHeight, &m_tGenie), 0);
   m_bSetUp = true;
+}
+
+void ArvSuite::TearDownFennick() {
+  if (m_bSetUp) ztGenieTearDown(&m_tGenie);
+  m_bSetUp = false;
 }
 
 HostObject *ArvSuite::NewObject(int16_t nHostCam, double dTimeout) {

@@ -34,7 +34,9 @@ CameraSize SizeOfCamera(const std::string &sDeviceId);
 constexpr double kFakeUnitExposureMs = 10.0;
 
 // What a camera's features read back through a connection of the test's
-// own.
+// own.  Read after Fennick's teardown: while Fennick holds a camera's
+// control channel, Aravis takes seconds to open and close a second
+// connection, and the camera keeps what it was given either way.
 struct CameraReadback {
   double dExposureUs = 0.0;
   double dFrameRateHz = 0.0;
@@ -57,6 +59,8 @@ class ArvSuite : public ::testing::Test {
 
   // Runs ztGenieSetup; the test fails when it does not return 0.
   void SetUpFennick();
+  // Runs ztGenieTearDown now rather than after the test.
+  void TearDownFennick();
 
   // A host object for host camera nHostCam with a contiguous image of that
   // slot's camera size, settings as set-up caches them except the fake

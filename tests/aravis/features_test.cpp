@@ -36,6 +36,7 @@ TEST_P(Programming, ReachesTheCameraUnderItsStandardNames) {
   ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 0, &iStatus, &m_tGenie), 0);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(m_tGenie.lError, 0) << "a feature write failed";
+  TearDownFennick();
 
   CameraReadback tReadback;
   std::string sError;

@@ -39,12 +39,6 @@ TEST_F(ArvSuite, EveryLiveFrameRaisesTheFlagAndSetsTheDoneEvent) {
     EXPECT_EQ(AtomicLoad(&ptHost->tState.bLiveFrame), 1) << "the done event came without the live-frame flag";
   }
 
-  // The live cap reaches the camera as its frame rate, in hertz.
-  CameraReadback tReadback;
-  std::string sError;
-  ASSERT_TRUE(ReadBack(DeviceIdOfSlot(iSlot), &tReadback, &sError)) << sError;
-  EXPECT_NEAR(tReadback.dFrameRateHz, kLiveRateHz, kRateToleranceHz);
-
   CorArvXferCounts tCounts{};
   ASSERT_EQ(CorArvGetXferCounts(m_tGenie.atCamDev[iSlot].hXfer, &tCounts), 0u);
   EXPECT_GE(tCounts.ullDelivered, static_cast<uint64_t>(kFramesWatched));
@@ -60,6 +54,14 @@ TEST_F(ArvSuite, EveryLiveFrameRaisesTheFlagAndSetsTheDoneEvent) {
   EXPECT_TRUE(IsFakeRamp(ptHost->abPixels.data(), ptHost->tImage.iRowLen, ptHost->tImage.iRows,
                          ptHost->tImage.iPitch, &iOffset, &sWhy))
       << sWhy;
+
+  // The live cap reached the camera as its frame rate, in hertz.
+  const std::string sDeviceId = DeviceIdOfSlot(iSlot);
+  TearDownFennick();
+  CameraReadback tReadback;
+  std::string sError;
+  ASSERT_TRUE(ReadBack(sDeviceId, &tReadback, &sError)) << sError;
+  EXPECT_NEAR(tReadback.dFrameRateHz, kLiveRateHz, kRateToleranceHz);
 }
 
 // A single frame on the live camera stops the live acquisition first and

@@ -31,11 +31,6 @@ TEST_F(ArvSuite, SoftwareTriggerFiresTheWaitingFrame) {
   ASSERT_EQ(ztGenieAcquireStatus(&ptHost->tObj, &iState, &iError, &m_tGenie), 0);
   EXPECT_EQ(iState, GENIE_STATE_PENDING) << "the frame landed without its trigger";
   EXPECT_EQ(DoneRecorder::Count(), 0u);
-  CameraReadback tReadback;
-  std::string sError;
-  ASSERT_TRUE(ReadBack(DeviceIdOfSlot(0), &tReadback, &sError)) << sError;
-  EXPECT_EQ(tReadback.sTriggerMode, "On");
-  EXPECT_EQ(tReadback.sTriggerSource, "Line0") << "TriggerSource 0 is the camera's first line";
 
   ASSERT_EQ(ztGenieTriggerAsyncAcquire(&ptHost->tObj, &m_tGenie, &iStatus), 0);
   EXPECT_EQ(iStatus, 0);
@@ -48,10 +43,14 @@ TEST_F(ArvSuite, SoftwareTriggerFiresTheWaitingFrame) {
   EXPECT_TRUE(IsFakeRamp(ptHost->abPixels.data(), ptHost->tImage.iRowLen, ptHost->tImage.iRows,
                          ptHost->tImage.iPitch, &iOffset, &sWhy))
       << sWhy;
-  // The trigger run leaves the camera waiting on its line again.
-  ASSERT_TRUE(ReadBack(DeviceIdOfSlot(0), &tReadback, &sError)) << sError;
+  // The trigger run leaves the camera waiting on its first line again.
+  const std::string sDeviceId = DeviceIdOfSlot(0);
+  TearDownFennick();
+  CameraReadback tReadback;
+  std::string sError;
+  ASSERT_TRUE(ReadBack(sDeviceId, &tReadback, &sError)) << sError;
   EXPECT_EQ(tReadback.sTriggerMode, "On");
-  EXPECT_EQ(tReadback.sTriggerSource, "Line0");
+  EXPECT_EQ(tReadback.sTriggerSource, "Line0") << "TriggerSource 0 is the camera's first line";
 }
 
 TEST_F(ArvSuite, UnfiredFrameEndsWithTheCameraLibrarysTimeout) {

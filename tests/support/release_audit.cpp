@@ -1,0 +1,50 @@
+// Audits of the simulator's call log for how objects were released.
+#include "release_audit.h"
+
+#include <string.h>
+
+#include <map>
+
+namespace {
+
+struct tXferSeen {
+  bool bConnected;     // a CorXferConnect succeeded
+  bool bDisconnected;  // and a disconnect came after the last start
+};
+
+bool _Is(const CorSimCall &tCall, const char *szOp) { return strcmp(tCall.szOp, szOp) == 0; }
+
+}  // namespace
+
+CorSimOpenCounts InjectedReleaseLeaks(uint32_t ulFrom) {
+  CorSimOpenCounts tLeaks = {};
+  const uint32_t ulCount = CorSimCallCount();
+  for (uint32_t i = ulFrom; i < ulCount; ++i) {
+    CorSimCall tCall;
+    if (CorSimGetCall(i, &tCall) != 0 || tCall.bInjected == 0) continue;
+    if (_Is(tCall, "CorAcqDeviceRelease")) ++tLeaks.ulDevices;
+    if (_Is(tCall, "CorBufferFree")) ++tLeaks.ulBuffers;
+    if (_Is(tCall, "CorXferFree")) ++tLeaks.ulTransfers;
+    if (_Is(tCall, "CorFeatureFree")) ++tLeaks.ulFeatures;
+  }
+  return tLeaks;
+}
+
+tDisconnectAudit AuditDisconnects(uint32_t ulFrom) {
+  tDisconnectAudit tAudit = {};
+  std::map<uint32_t, tXferSeen> mapSeen;
+  const uint32_t ulCount = CorSimCallCount();
+  for (uint32_t i = ulFrom; i < ulCount; ++i) {
+    CorSimCall tCall;
+    if (CorSimGetCall(i, &tCall) != 0) continue;
+    tXferSeen &tSeen = mapSeen[tCall.aulArg[0]];
+    if (_Is(tCall, "CorXferConnect") && tCall.ulStatus == 0) tSeen = tXferSeen{true, false};
+    if (_Is(tCall, "CorXferStart") && tCall.ulStatus == 0) tSeen.bDisconnected = false;
+    if (_Is(tCall, "CorXferDisconnect")) {
+      if (tCall.ulStatus == 0 || tCall.bInjected != 0) tSeen.bDisconnected = true;
+      if (tCall.ulStatus != 0 && tCall.bInjected == 0) ++tAudit.ulRefused;
+    }
+    if (_Is(tCall, "CorXferFree") && tSeen.bConnected && !tSeen.bDisconnected) ++tAudit.ulFreedConnected;
+  }
+  return tAudit;
+}
