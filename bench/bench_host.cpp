@@ -13,7 +13,7 @@ namespace {
 constexpr double kdGainAfterSetup = GENIE_GAIN_AFTER_SETUP;
 constexpr double kdBlackAfterSetup = GENIE_BLACK_AFTER_SETUP;
 constexpr double kdExposureAfterSetup = GENIE_EXPOSURE_AFTER_SETUP;
-constexpr uint32_t kulAtOnceUs = 0;  /* CorSimSetTiming: no delay, no interval, no jitter */
+constexpr uint32_t kulAtOnceUs = 0; /* CorSimSetTiming: no delay, no interval, no jitter */
 
 std::atomic<uint64_t> s_ullCompletions{0};
 

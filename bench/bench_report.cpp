@@ -23,8 +23,8 @@ constexpr char kszNoValue[] = "-";
 
 /* What is kept of one benchmark's measurements. */
 struct tKeptRun {
-  bool bMedian = false;  /* the values are the median of repetitions */
-  bool bFailed = false;  /* the benchmark reported an error */
+  bool bMedian = false; /* the values are the median of repetitions */
+  bool bFailed = false; /* the benchmark reported an error */
   double dRealNs = 0.0;
   std::map<std::string, double> mapCounters;
 };
@@ -80,21 +80,23 @@ const char *_TakeFiguresPath(int *piArgc, char **argv) {
 
 /* What became of the quantity a figure takes from one run. */
 enum eBenchOutcome : uint32_t {
-  kBenchMeasured,  /* the value is there */
-  kBenchNotRun,    /* the run was left out by --benchmark_filter */
-  kBenchBroken,    /* the run failed, or lacks the counter */
+  kBenchMeasured, /* the value is there */
+  kBenchNotRun,   /* the run was left out by --benchmark_filter */
+  kBenchBroken,   /* the run failed, or lacks the counter */
 };
 
-/* The quantity a figure takes from a run, scaled to its unit. */
-eBenchOutcome _Quantity(const std::map<std::string, tKeptRun> &mapRuns, const char *szRun, const tBenchFigure &tFigure,
-                        double *pdValue) {
+/* The quantity a figure takes from a run (counter szCounter for a counter
+ * figure), scaled to its unit. */
+eBenchOutcome _Quantity(const std::map<std::string, tKeptRun> &mapRuns, const char *szRun, const char *szCounter,
+                        const tBenchFigure &tFigure, double *pdValue) {
+  if (szRun == nullptr) return kBenchNotRun;
   const auto itRun = mapRuns.find(szRun);
   if (itRun == mapRuns.end()) return kBenchNotRun;
   const tKeptRun &tKept = itRun->second;
   if (tKept.bFailed) return kBenchBroken;
   double dRaw = tKept.dRealNs;
   if (tFigure.eQuantity == kBenchCounter) {
-    const auto itCounter = tKept.mapCounters.find(tFigure.szCounter);
+    const auto itCounter = tKept.mapCounters.find(szCounter);
     if (itCounter == tKept.mapCounters.end()) return kBenchBroken;
     dRaw = itCounter->second;
   }
@@ -117,8 +119,9 @@ void _FormatNumber(char *szOut, size_t ulSize, bool bKnown, double dValue) {
 bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchFigure &tFigure, FILE *pfFigures) {
   double dValue = 0.0;
   double dBaseline = 0.0;
-  const eBenchOutcome eValue = _Quantity(mapRuns, tFigure.szLibraryRun, tFigure, &dValue);
-  const eBenchOutcome eBaseline = _Quantity(mapRuns, tFigure.szBaselineRun, tFigure, &dBaseline);
+  const char *szBaselineCounter = tFigure.szBaselineCounter != nullptr ? tFigure.szBaselineCounter : tFigure.szCounter;
+  const eBenchOutcome eValue = _Quantity(mapRuns, tFigure.szLibraryRun, tFigure.szCounter, tFigure, &dValue);
+  const eBenchOutcome eBaseline = _Quantity(mapRuns, tFigure.szBaselineRun, szBaselineCounter, tFigure, &dBaseline);
   if (eValue == kBenchNotRun && eBaseline == kBenchNotRun) return true;
   const bool bValue = eValue == kBenchMeasured;
   const bool bBaseline = eBaseline == kBenchMeasured;
@@ -133,8 +136,8 @@ bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchF
   _FormatNumber(szValue, sizeof(szValue), bValue, dValue);
   _FormatNumber(szBaseline, sizeof(szBaseline), bBaseline, dBaseline);
   _FormatNumber(szRatio, sizeof(szRatio), bRatio, dRatio);
-  printf("figure %-32s %12s %-12s baseline %12s  ratio %8s  %s\n", tFigure.szName, szValue, tFigure.szUnit,
-         szBaseline, szRatio, tFigure.szWhat);
+  printf("figure %-32s %12s %-12s baseline %12s  ratio %8s  %s\n", tFigure.szName, szValue, tFigure.szUnit, szBaseline,
+         szRatio, tFigure.szWhat);
   if (pfFigures != nullptr) {
     fprintf(pfFigures, "%s\t%s\t%s\t%s\t%s\t%d\t%s\n", tFigure.szName, szValue, tFigure.szUnit, szBaseline, szRatio,
             tFigure.bInResults ? 1 : 0, tFigure.szWhat);

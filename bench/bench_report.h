@@ -2,8 +2,10 @@
  *
  * Every benchmark program measures the library and a baseline that does the
  * same work by the shortest road (memcpy, bare atomics, a bare event round
- * trip), as separate benchmark runs of one process.  A figure names one
- * library run and one baseline run and the quantity to take from each; the
+ * trip) in the same process: as separate benchmark runs, or, where one unit
+ * of work is long enough to time on its own, in turns within one run, each
+ * with a counter of its own.  A figure names the library's run and counter
+ * and the baseline's run and counter, the quantity to take from each; the
  * program's main hands its table of figures to _BenchMain, which runs the
  * benchmarks, computes value, baseline and ratio from the median of the
  * repetitions (or the only run), prints them and appends them, one
@@ -18,21 +20,22 @@
 
 /* What a figure takes from a run. */
 enum eBenchQuantity : uint32_t {
-  kBenchRealTimeNs,  /* wall time per iteration, in nanoseconds */
-  kBenchCounter,     /* the user counter named szCounter */
+  kBenchRealTimeNs, /* wall time per iteration, in nanoseconds */
+  kBenchCounter,    /* the user counter named szCounter */
 };
 
 typedef struct tBenchFigure {
-  const char *szName;         /* name in the results file and the table */
-  const char *szLibraryRun;   /* benchmark name of the library's run */
-  const char *szBaselineRun;  /* benchmark name of the baseline's run */
+  const char *szName;        /* name in the results file and the table */
+  const char *szLibraryRun;  /* benchmark name of the library's run */
+  const char *szBaselineRun; /* benchmark name of the baseline's run; null for a figure without one */
   eBenchQuantity eQuantity;
-  const char *szCounter;      /* counter name for kBenchCounter, else null */
-  double dScale;              /* raw quantity times dScale gives the value in szUnit */
+  const char *szCounter;         /* counter name for kBenchCounter, else null */
+  const char *szBaselineCounter; /* the baseline run's counter, when it is not szCounter */
+  double dScale;                 /* raw quantity times dScale gives the value in szUnit */
   const char *szUnit;
-  bool bHigherIsBetter;       /* a rate: the ratio is then baseline / value */
-  bool bInResults;            /* written to bench/results.json (the others are table rows only) */
-  const char *szWhat;         /* what is compared, for the table */
+  bool bHigherIsBetter; /* a rate: the ratio is then baseline / value */
+  bool bInResults;      /* written to bench/results.json (the others are table rows only) */
+  const char *szWhat;   /* what is compared, for the table */
 } tBenchFigure;
 
 /* Runs the benchmarks registered so far with Google Benchmark's usual

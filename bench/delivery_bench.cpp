@@ -4,22 +4,27 @@
  * a frame of 640x480, 1920x1200 and 4096x3000 one-byte pixels from a
  * simulated frame buffer into a host image: contiguous (one read of the
  * whole frame) and strided (a pitch wider than the row, one read per row).
- * The baseline is memcpy of the same bytes into the same host image in the
- * same pattern: one call, or one call per row.  No acquisition is pending,
- * so the callback copies and sets the done event, which is the whole of a
- * live frame after the first.
+ * No acquisition is pending, so the callback copies and sets the done
+ * event, which is the whole of a live frame after the first.
  *
- * For the strided layout a second comparison splits the cost: the same
- * CorBufferReadLine calls made directly on the simulated buffer, without
- * the library, show how much of the gap to memcpy is the camera library's
- * own cost per call and how much is the library's.
+ * The baseline is memcpy of the same bytes, straight from the simulated
+ * buffer's own memory, into the same host image in the same pattern: one
+ * call, or one call per row.  Copying from the very same memory matters: two
+ * buffers of the same size can differ by a tenth in copy speed, by where
+ * their pages happen to lie.  A third way splits the cost: the same camera
+ * library reads the callback makes, made directly, show how much of any gap
+ * to memcpy is the camera library's own cost per call.
+ *
+ * The three are timed in turns within one run, each iteration copying the
+ * frame once each way in a rotating order, so that all three see the same
+ * machine: on a shared machine the speed of a large copy drifts by a fifth
+ * from one second to the next, far more than the differences measured here.
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <memory>
-#include <vector>
+#include <chrono>
 
 #include "acquire.h"
 #include "bench_host.h"
@@ -36,9 +41,10 @@ namespace {
 constexpr int32_t kiStrideExtraBytes = 256;
 constexpr int32_t kiSystemServerIndex = 0;
 constexpr double kdGigaPerUnit = 1e-9;
-constexpr char kszBytesCounter[] = "bytes_per_second";
-constexpr uint32_t kulEventCount = 0;  /* the callback does not look at it */
+constexpr double kdSecondsPerNs = 1e-9;
+constexpr uint32_t kulEventCount = 0; /* the callback does not look at it */
 constexpr uint32_t kulFirstPixel = 0;
+constexpr uint32_t kulNoOffset = 0;
 
 struct tFrameSize {
   int32_t iWidth;
@@ -49,15 +55,20 @@ constexpr tFrameSize katSizes[] = {{640, 480}, {1920, 1200}, {4096, 3000}};
 constexpr uint32_t kulSizes = sizeof(katSizes) / sizeof(katSizes[0]);
 constexpr uint32_t kulLayouts = 2; /* contiguous, strided */
 
+/* The ways a frame is copied, each with its counter. */
+enum eCopyWay : uint32_t { kWayLibrary, kWayReads, kWayMemcpy, kWayCount };
+constexpr const char *kaszWayCounter[kWayCount] = {"library_bytes_per_second", "reads_bytes_per_second",
+                                                   "memcpy_bytes_per_second"};
+
 /* One size and layout: the slot entry the callback is given, the host
- * object it copies into, and the baseline's own copy of the frame. */
+ * object it copies into, and the buffer's memory for the baseline. */
 struct tCopyCase {
   tFrameSize tSize;
   bool bStrided;
   tGenie tRecord;
   tGenieAcqEntry tEntry;
   tBenchHost tHost;
-  std::vector<uint8_t> abSource;
+  const uint8_t *pbSource;
 };
 
 tCopyCase s_atCases[kulSizes * kulLayouts];
@@ -67,49 +78,76 @@ size_t _FrameBytes(const tCopyCase &tCase) {
   return static_cast<size_t>(tCase.tSize.iWidth) * static_cast<size_t>(tCase.tSize.iHeight);
 }
 
-void _CopyThroughLibrary(benchmark::State &tState, tCopyCase *ptCase) {
-  for (auto _ : tState) {
-    _FrameCallback(&ptCase->tEntry, COR_XFER_EVENT_END_OF_FRAME, kulEventCount);
-    benchmark::ClobberMemory();
-  }
-  if (ptCase->tRecord.lError != 0) tState.SkipWithError("a buffer read failed");
-  tState.SetBytesProcessed(static_cast<int64_t>(tState.iterations()) * static_cast<int64_t>(_FrameBytes(*ptCase)));
-}
-
-/* The camera library's reads alone, row by row as the callback makes them. */
-void _CopyByCameraLibrary(benchmark::State &tState, tCopyCase *ptCase) {
+/* The camera library's reads alone, as the callback makes them.  False
+ * when one failed. */
+bool _CopyByReads(tCopyCase *ptCase) {
   const uint32_t ulRowBytes = static_cast<uint32_t>(ptCase->tSize.iWidth);
-  const size_t ulPitch = static_cast<size_t>(ptCase->tHost.tImage.iPitch);
   const uint32_t ulRows = static_cast<uint32_t>(ptCase->tSize.iHeight);
   const CORHANDLE hBuffer = ptCase->tEntry.hBuffer;
   uint8_t *pbDest = ptCase->tHost.abPixels.data();
-  uint32_t ulCount = 0;
-  bool bFailed = false;
-  for (auto _ : tState) {
-    for (uint32_t r = 0; r < ulRows; ++r) {
-      bFailed |= CorBufferReadLine(hBuffer, kulFirstPixel, r, ulRowBytes - 1, r, &ulCount, pbDest + r * ulPitch, ulRowBytes) != 0;
-    }
-    benchmark::ClobberMemory();
+  if (!ptCase->bStrided) {
+    return CorBufferRead(hBuffer, kulNoOffset, kulNoOffset, pbDest, ulRowBytes * ulRows) == 0;
   }
-  if (bFailed) tState.SkipWithError("a buffer read failed");
-  tState.SetBytesProcessed(static_cast<int64_t>(tState.iterations()) * static_cast<int64_t>(_FrameBytes(*ptCase)));
+  const size_t ulPitch = static_cast<size_t>(ptCase->tHost.tImage.iPitch);
+  uint32_t ulCount = 0;
+  bool bOk = true;
+  for (uint32_t r = 0; r < ulRows; ++r) {
+    bOk &= CorBufferReadLine(hBuffer, kulFirstPixel, r, ulRowBytes - 1, r, &ulCount, pbDest + r * ulPitch,
+                             ulRowBytes) == 0;
+  }
+  return bOk;
 }
 
-void _CopyBaseline(benchmark::State &tState, tCopyCase *ptCase) {
+void _CopyByMemcpy(tCopyCase *ptCase) {
+  uint8_t *pbDest = ptCase->tHost.abPixels.data();
+  if (!ptCase->bStrided) {
+    memcpy(pbDest, ptCase->pbSource, _FrameBytes(*ptCase));
+    return;
+  }
   const size_t ulRowBytes = static_cast<size_t>(ptCase->tSize.iWidth);
   const size_t ulPitch = static_cast<size_t>(ptCase->tHost.tImage.iPitch);
-  const int32_t iRows = ptCase->tSize.iHeight;
-  const uint8_t *pbSource = ptCase->abSource.data();
-  uint8_t *pbDest = ptCase->tHost.abPixels.data();
-  for (auto _ : tState) {
-    if (!ptCase->bStrided) {
-      memcpy(pbDest, pbSource, _FrameBytes(*ptCase));
-    } else {
-      for (int32_t r = 0; r < iRows; ++r) memcpy(pbDest + r * ulPitch, pbSource + r * ulRowBytes, ulRowBytes);
-    }
-    benchmark::ClobberMemory();
+  const size_t ulRows = static_cast<size_t>(ptCase->tSize.iHeight);
+  for (size_t r = 0; r < ulRows; ++r) memcpy(pbDest + r * ulPitch, ptCase->pbSource + r * ulRowBytes, ulRowBytes);
+}
+
+/* Copies the frame one way and returns the nanoseconds it took; a failed
+ * read counts into *pbFailed. */
+double _TimeCopy(tCopyCase *ptCase, eCopyWay eWay, bool *pbFailed) {
+  const auto tStart = std::chrono::steady_clock::now();
+  switch (eWay) {
+    case kWayLibrary:
+      _FrameCallback(&ptCase->tEntry, COR_XFER_EVENT_END_OF_FRAME, kulEventCount);
+      break;
+    case kWayReads:
+      *pbFailed |= !_CopyByReads(ptCase);
+      break;
+    default:
+      _CopyByMemcpy(ptCase);
+      break;
   }
-  tState.SetBytesProcessed(static_cast<int64_t>(tState.iterations()) * static_cast<int64_t>(_FrameBytes(*ptCase)));
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tStart).count();
+}
+
+void _CopyInTurns(benchmark::State &tState, tCopyCase *ptCase) {
+  double adNs[kWayCount] = {};
+  bool bFailed = false;
+  uint32_t ulFirst = 0;
+  for (auto _ : tState) {
+    // Each way goes first, second and third equally often, so that none is
+    // favoured by the caches the one before it left.
+    for (uint32_t w = 0; w < kWayCount; ++w) {
+      const eCopyWay eWay = static_cast<eCopyWay>((ulFirst + w) % kWayCount);
+      adNs[eWay] += _TimeCopy(ptCase, eWay, &bFailed);
+    }
+    ulFirst = (ulFirst + 1) % kWayCount;
+  }
+  if (bFailed || ptCase->tRecord.lError != 0) {
+    tState.SkipWithError("a buffer read failed");
+    return;
+  }
+  const double dBytes = static_cast<double>(tState.iterations()) * static_cast<double>(_FrameBytes(*ptCase));
+  for (uint32_t w = 0; w < kWayCount; ++w) tState.counters[kaszWayCounter[w]] = dBytes / (adNs[w] * kdSecondsPerNs);
 }
 
 /* Makes the simulated buffers, one per size, and the cases around them. */
@@ -119,17 +157,22 @@ bool _PrepareCases(void) {
   CORHANDLE hSystem = 0;
   if (CorManGetServerByIndex(kiSystemServerIndex, szName, &hSystem) != 0) return false;
   for (uint32_t s = 0; s < kulSizes; ++s) {
-    if (CorBufferNew(hSystem, static_cast<uint32_t>(katSizes[s].iWidth), static_cast<uint32_t>(katSizes[s].iHeight),
-                     CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &s_ahBuffers[s]) != 0) {
+    const uint32_t ulWidth = static_cast<uint32_t>(katSizes[s].iWidth);
+    const uint32_t ulHeight = static_cast<uint32_t>(katSizes[s].iHeight);
+    if (CorBufferNew(hSystem, ulWidth, ulHeight, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &s_ahBuffers[s]) !=
+        0) {
       return false;
     }
+    uint32_t ulBufferBytes = 0;
+    const uint8_t *pbBufferBytes = CorSimBufferBytes(s_ahBuffers[s], &ulBufferBytes);
+    if (pbBufferBytes == nullptr || ulBufferBytes != ulWidth * ulHeight) return false;
     for (uint32_t l = 0; l < kulLayouts; ++l) {
       tCopyCase *ptCase = &s_atCases[s * kulLayouts + l];
       ptCase->tSize = katSizes[s];
       ptCase->bStrided = l != 0;
       const int32_t iPitch = ptCase->tSize.iWidth + (ptCase->bStrided ? kiStrideExtraBytes : 0);
       _BenchHostInit(&ptCase->tHost, 0, ptCase->tSize.iWidth, ptCase->tSize.iHeight, iPitch);
-      ptCase->abSource.assign(_FrameBytes(*ptCase), 0);
+      ptCase->pbSource = pbBufferBytes;
       memset(&ptCase->tRecord, 0, sizeof(ptCase->tRecord));
       memset(&ptCase->tEntry, 0, sizeof(ptCase->tEntry));
       ptCase->tEntry.ptGenie = &ptCase->tRecord;
@@ -144,11 +187,16 @@ bool _PrepareCases(void) {
 
 /* Names of the runs and figures, made once for every case. */
 constexpr size_t kulNameSize = 64;
-char s_aszLibraryRun[kulSizes * kulLayouts][kulNameSize];
-char s_aszBaselineRun[kulSizes * kulLayouts][kulNameSize];
+char s_aszRun[kulSizes * kulLayouts][kulNameSize];
 char s_aszFigure[kulSizes * kulLayouts][kulNameSize];
-char s_aszReadsRun[kulSizes][kulNameSize];
-char s_aszReadsFigure[kulSizes][kulNameSize];
+char s_aszReadsFigure[kulSizes * kulLayouts][kulNameSize];
+
+tBenchFigure _CopyFigure(const char *szName, const char *szRun, eCopyWay eBaseline, bool bInResults,
+                         const char *szWhat) {
+  return tBenchFigure{
+      szName, szRun, szRun,      kBenchCounter, kaszWayCounter[kWayLibrary], kaszWayCounter[eBaseline], kdGigaPerUnit,
+      "GB/s", true,  bInResults, szWhat};
+}
 
 }  // namespace
 
@@ -157,41 +205,32 @@ int main(int argc, char **argv) {
     fprintf(stderr, "the simulated frame buffers could not be made\n");
     return 1;
   }
-  tBenchFigure atFigures[kulSizes * kulLayouts + kulSizes];
-  // Figures in the order of the results file: every contiguous size, then
-  // every strided one.
+  tBenchFigure atFigures[2 * kulSizes * kulLayouts];
   uint32_t ulFigures = 0;
+  // The figures against memcpy come first, every contiguous size, then every
+  // strided one, as the results file lists them; then the same cases against
+  // the camera library's reads alone.
   for (uint32_t l = 0; l < kulLayouts; ++l) {
     for (uint32_t s = 0; s < kulSizes; ++s) {
       const uint32_t c = s * kulLayouts + l;
       tCopyCase *ptCase = &s_atCases[c];
       const char *szLayout = ptCase->bStrided ? "strided" : "contiguous";
-      snprintf(s_aszLibraryRun[c], kulNameSize, "copy/%s/%dx%d/library", szLayout, ptCase->tSize.iWidth,
-               ptCase->tSize.iHeight);
-      snprintf(s_aszBaselineRun[c], kulNameSize, "copy/%s/%dx%d/baseline", szLayout, ptCase->tSize.iWidth,
-               ptCase->tSize.iHeight);
+      snprintf(s_aszRun[c], kulNameSize, "copy/%s/%dx%d", szLayout, ptCase->tSize.iWidth, ptCase->tSize.iHeight);
       snprintf(s_aszFigure[c], kulNameSize, "copy_%s_%dx%d", szLayout, ptCase->tSize.iWidth, ptCase->tSize.iHeight);
-      benchmark::RegisterBenchmark(s_aszLibraryRun[c], _CopyThroughLibrary, ptCase);
-      benchmark::RegisterBenchmark(s_aszBaselineRun[c], _CopyBaseline, ptCase);
-      atFigures[ulFigures++] = tBenchFigure{
-          s_aszFigure[c], s_aszLibraryRun[c], s_aszBaselineRun[c], kBenchCounter, kszBytesCounter, kdGigaPerUnit,
-          "GB/s",         true,               true,
-          ptCase->bStrided ? "_FrameCallback, one read per row, vs memcpy per row"
-                           : "_FrameCallback, one read, vs one memcpy"};
+      snprintf(s_aszReadsFigure[c], kulNameSize, "copy_%s_%dx%d_vs_reads", szLayout, ptCase->tSize.iWidth,
+               ptCase->tSize.iHeight);
+      benchmark::RegisterBenchmark(s_aszRun[c], _CopyInTurns, ptCase);
+      atFigures[ulFigures++] = _CopyFigure(s_aszFigure[c], s_aszRun[c], kWayMemcpy, true,
+                                           ptCase->bStrided ? "_FrameCallback, one read per row, vs memcpy per row"
+                                                            : "_FrameCallback, one read, vs one memcpy");
     }
   }
-  // The strided cases once more, against the camera library's reads alone.
-  for (uint32_t s = 0; s < kulSizes; ++s) {
-    const uint32_t c = s * kulLayouts + 1;
-    tCopyCase *ptCase = &s_atCases[c];
-    snprintf(s_aszReadsRun[s], kulNameSize, "copy/strided/%dx%d/camera_library", ptCase->tSize.iWidth,
-             ptCase->tSize.iHeight);
-    snprintf(s_aszReadsFigure[s], kulNameSize, "copy_strided_%dx%d_vs_reads", ptCase->tSize.iWidth,
-             ptCase->tSize.iHeight);
-    benchmark::RegisterBenchmark(s_aszReadsRun[s], _CopyByCameraLibrary, ptCase);
-    atFigures[ulFigures++] = tBenchFigure{s_aszReadsFigure[s], s_aszLibraryRun[c], s_aszReadsRun[s], kBenchCounter,
-                                          kszBytesCounter,     kdGigaPerUnit,      "GB/s",           true,
-                                          false,               "_FrameCallback vs the same CorBufferReadLine calls alone"};
+  for (uint32_t l = 0; l < kulLayouts; ++l) {
+    for (uint32_t s = 0; s < kulSizes; ++s) {
+      const uint32_t c = s * kulLayouts + l;
+      atFigures[ulFigures++] = _CopyFigure(s_aszReadsFigure[c], s_aszRun[c], kWayReads, false,
+                                           "_FrameCallback vs the same camera-library reads made directly");
+    }
   }
   const int iExit = _BenchMain(argc, argv, atFigures, ulFigures);
   for (tCopyCase &tCase : s_atCases) CloseHandle(tCase.tEntry.hDoneEvent);

@@ -8,7 +8,12 @@
  * process's CPU time per frame.  The baseline is the simulator landing the
  * same frames, camera 0 continuously and cameras 1..7 one start and wait
  * at a time on threads of their own, with a callback that only copies each
- * frame into the same host image.
+ * frame into the same host image.  A second baseline makes, for every
+ * single frame, the same camera-library calls the library makes while a
+ * camera runs live (the wait that lets a previous transfer end, the frame
+ * rate and exposure that then go out with every frame, the start and the
+ * wait for the frame), so that the library's own cost can be told apart
+ * from the cost of the calls it has to make.
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -51,6 +56,15 @@ constexpr char kszFpsSingleMin[] = "fps_single_min";
 constexpr char kszBytesPerSecond[] = "bytes_per_second";
 constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
 constexpr char kszAllocsPerFrame[] = "heap_allocations_per_frame";
+
+/* What the second baseline writes with every frame.  The simulator's timing
+ * does not depend on the values; these are the ones the library sends for
+ * the host objects' settings. */
+constexpr char kszFrameRate[] = "FrameRate";
+constexpr char kszExposureTime[] = "ExposureTime";
+constexpr int32_t kiMilliHzPerHz = 1000;
+constexpr int32_t klFrameRateMilliHz = BENCH_LIVE_MAX_RATE_HZ * kiMilliHzPerHz;
+constexpr int32_t klExposureUs = static_cast<int32_t>(GENIE_EXPOSURE_AFTER_SETUP * GENIE_US_PER_MS);
 /* Frames land for a while before the window opens, so that every thread
  * and transfer runs at its pace when measuring starts. */
 constexpr auto kWarmUp = std::chrono::milliseconds(300);
@@ -96,12 +110,14 @@ void _MeasureWindow(benchmark::State &tState) {
   double dTotal = 0.0;
   double dSingleSum = 0.0;
   double dSingleMin = 0.0;
+  bool bFirstSingle = true;
   for (uint32_t i = 0; i < kulCameras; ++i) {
     const double dFrames = static_cast<double>(tAfter.aulLanded[i] - tBefore.aulLanded[i]);
     dTotal += dFrames;
     if (i == kulLiveCamera) continue;
     dSingleSum += dFrames;
-    if (dSingleMin == 0.0 || dFrames < dSingleMin) dSingleMin = dFrames;
+    if (bFirstSingle || dFrames < dSingleMin) dSingleMin = dFrames;
+    bFirstSingle = false;
   }
   if (dTotal == 0.0) {
     tState.SkipWithError("no frame landed");
@@ -116,8 +132,7 @@ void _MeasureWindow(benchmark::State &tState) {
   tState.counters[kszFpsSingleMin] = dSingleMin / dSeconds;
   tState.counters[kszBytesPerSecond] = dTotal * dFrameBytes / dSeconds;
   tState.counters[kszCpuPerFrame] = (tAfter.dCpuSeconds - tBefore.dCpuSeconds) * kdUsPerSecond / dTotal;
-  tState.counters[kszAllocsPerFrame] =
-      static_cast<double>(tAfter.ullAllocations - tBefore.ullAllocations) / dTotal;
+  tState.counters[kszAllocsPerFrame] = static_cast<double>(tAfter.ullAllocations - tBefore.ullAllocations) / dTotal;
 }
 
 bool _UseEightCameras(void) {
@@ -177,7 +192,8 @@ void _Live8Library(benchmark::State &tState) {
 
   bStop.store(true);
   for (std::thread &thDriver : athDrivers) thDriver.join();
-  const bool bStopped = ztGenieLiveAcquire(&s_atHosts[kulLiveCamera].tObj, kbStop, klLiveUserVal, &iStatus, &tRecord) == 0;
+  const bool bStopped =
+      ztGenieLiveAcquire(&s_atHosts[kulLiveCamera].tObj, kbStop, klLiveUserVal, &iStatus, &tRecord) == 0;
   ztGenieTearDown(&tRecord);
   uint64_t ullFailures = 0;
   for (const tLibraryDriver &tDriver : atDrivers) ullFailures += tDriver.ullFailures;
@@ -200,20 +216,22 @@ uint32_t COR_CALL _CopyOnly(void *pContext, uint32_t ulEventType, uint32_t ulEve
   (void)ulEventType;
   (void)ulEventCount;
   tCopyTarget *ptTarget = static_cast<tCopyTarget *>(pContext);
-  if (CorBufferRead(ptTarget->hBuffer, kulNoOffset, kulNoOffset, ptTarget->pbDest, ptTarget->ulBytes) != 0) ++ptTarget->ullFailures;
+  if (CorBufferRead(ptTarget->hBuffer, kulNoOffset, kulNoOffset, ptTarget->pbDest, ptTarget->ulBytes) != 0) {
+    ++ptTarget->ullFailures;
+  }
   return 0;
 }
 
 /* Opens camera iCam with a buffer and a connected transfer whose callback
  * copies into the camera's host image. */
-bool _OpenBareCamera(uint32_t iCam, CORHANDLE hSystem, tCopyTarget *ptTarget, CORHANDLE *phXfer) {
+bool _OpenBareCamera(uint32_t iCam, CORHANDLE hSystem, tCopyTarget *ptTarget, CORHANDLE *phDevice, CORHANDLE *phXfer) {
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hServer = 0;
-  CORHANDLE hDevice = 0;
   if (CorManGetServerByIndex(static_cast<int32_t>(iCam + 1), szName, &hServer) != 0) return false;
-  if (CorAcqDeviceGetHandle(hServer, kulDeviceIndex, &hDevice) != 0) return false;
-  if (CorBufferNew(hSystem, kulWidth, kulHeight, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS,
-                   &ptTarget->hBuffer) != 0) {
+  if (CorAcqDeviceGetHandle(hServer, kulDeviceIndex, phDevice) != 0) return false;
+  const CORHANDLE hDevice = *phDevice;
+  if (CorBufferNew(hSystem, kulWidth, kulHeight, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, &ptTarget->hBuffer) !=
+      0) {
     return false;
   }
   ptTarget->pbDest = s_atHosts[iCam].abPixels.data();
@@ -224,25 +242,51 @@ bool _OpenBareCamera(uint32_t iCam, CORHANDLE hSystem, tCopyTarget *ptTarget, CO
 }
 
 struct tBareDriver {
+  CORHANDLE hDevice;
   CORHANDLE hXfer;
   const std::atomic<bool> *pbStop;
   uint64_t ullFailures;
 };
 
+typedef void (*tBareDriveFn)(tBareDriver *ptDriver);
+
+/* One start and one wait per frame: the least a single frame takes. */
 void _DriveBareFrames(tBareDriver *ptDriver) {
   while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
-    if (CorXferStart(ptDriver->hXfer, kulOneFrame) != 0 || CorXferWait(ptDriver->hXfer, kulWaitMs) != 0) ++ptDriver->ullFailures;
+    if (CorXferStart(ptDriver->hXfer, kulOneFrame) != 0 || CorXferWait(ptDriver->hXfer, kulWaitMs) != 0) {
+      ++ptDriver->ullFailures;
+    }
   }
 }
 
-void _Live8Baseline(benchmark::State &tState) {
+bool _WriteBareFeature(CORHANDLE hDevice, const char *szName, int32_t lValue) {
+  return CorAcqDeviceSetFeatureValueByName(hDevice, szName, &lValue, sizeof(lValue)) == 0;
+}
+
+/* The camera-library calls of the library's single frame, bare. */
+void _DriveBareLibraryCalls(tBareDriver *ptDriver) {
+  while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
+    const bool bOk = CorXferWait(ptDriver->hXfer, kulWaitMs) == 0 &&
+                     _WriteBareFeature(ptDriver->hDevice, kszFrameRate, klFrameRateMilliHz) &&
+                     _WriteBareFeature(ptDriver->hDevice, kszExposureTime, klExposureUs) &&
+                     CorXferStart(ptDriver->hXfer, kulOneFrame) == 0 && CorXferWait(ptDriver->hXfer, kulWaitMs) == 0;
+    if (!bOk) ++ptDriver->ullFailures;
+  }
+}
+
+/* The simulator alone: camera 0 continuous, cameras 1..7 driven by
+ * pfnDrive on threads of their own, every frame copied by the callback. */
+void _Live8Bare(benchmark::State &tState, tBareDriveFn pfnDrive) {
   tCopyTarget atTargets[kulCameras];
+  CORHANDLE ahDevice[kulCameras] = {};
   CORHANDLE ahXfer[kulCameras] = {};
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hSystem = 0;
-  bool bOpen = _UseEightCameras() && CorManOpen() == 0 &&
-               CorManGetServerByIndex(kiSystemServerIndex, szName, &hSystem) == 0;
-  for (uint32_t i = 0; bOpen && i < kulCameras; ++i) bOpen = _OpenBareCamera(i, hSystem, &atTargets[i], &ahXfer[i]);
+  bool bOpen =
+      _UseEightCameras() && CorManOpen() == 0 && CorManGetServerByIndex(kiSystemServerIndex, szName, &hSystem) == 0;
+  for (uint32_t i = 0; bOpen && i < kulCameras; ++i) {
+    bOpen = _OpenBareCamera(i, hSystem, &atTargets[i], &ahDevice[i], &ahXfer[i]);
+  }
   if (!bOpen || CorXferStart(ahXfer[kulLiveCamera], COR_XFER_COUNT_CONTINUOUS) != 0) {
     tState.SkipWithError("the simulated cameras could not be opened");
     CorSimReset();
@@ -253,9 +297,9 @@ void _Live8Baseline(benchmark::State &tState) {
   std::vector<std::thread> athDrivers;
   atDrivers.reserve(kulCameras);
   for (uint32_t i = 0; i < kulCameras; ++i) {
-    if (i != kulLiveCamera) atDrivers.push_back(tBareDriver{ahXfer[i], &bStop, 0});
+    if (i != kulLiveCamera) atDrivers.push_back(tBareDriver{ahDevice[i], ahXfer[i], &bStop, 0});
   }
-  for (tBareDriver &tDriver : atDrivers) athDrivers.emplace_back(_DriveBareFrames, &tDriver);
+  for (tBareDriver &tDriver : atDrivers) athDrivers.emplace_back(pfnDrive, &tDriver);
 
   _MeasureWindow(tState);
 
@@ -271,22 +315,28 @@ void _Live8Baseline(benchmark::State &tState) {
   if (ullFailures != 0) tState.SkipWithError("a simulated transfer or read failed");
 }
 
+void _Live8Baseline(benchmark::State &tState) { _Live8Bare(tState, _DriveBareFrames); }
+void _Live8SameCalls(benchmark::State &tState) { _Live8Bare(tState, _DriveBareLibraryCalls); }
+
 constexpr tBenchFigure katFigures[] = {
-    {"live8_cpu_per_frame", "live8/library", "live8/baseline", kBenchCounter, kszCpuPerFrame, 1.0, "us CPU/frame",
-     false, true, "process CPU time per frame landed, vs simulator + copying callback"},
-    {"live8_fps_total", "live8/library", "live8/baseline", kBenchCounter, kszFpsTotal, 1.0, "frames/s", true, false,
-     "frames per second, all eight cameras"},
-    {"live8_fps_live_camera", "live8/library", "live8/baseline", kBenchCounter, kszFpsLive, 1.0, "frames/s", true,
-     false, "frames per second, the live camera"},
-    {"live8_fps_single_mean", "live8/library", "live8/baseline", kBenchCounter, kszFpsSingleMean, 1.0, "frames/s",
-     true, false, "frames per second per single-frame camera, mean of 7"},
-    {"live8_fps_single_min", "live8/library", "live8/baseline", kBenchCounter, kszFpsSingleMin, 1.0, "frames/s", true,
-     false, "frames per second per single-frame camera, slowest of 7"},
-    {"live8_bytes_per_second", "live8/library", "live8/baseline", kBenchCounter, kszBytesPerSecond, kdGigaPerUnit,
-     "GB/s", true, false, "bytes per second into host memory, all cameras"},
-    {"live8_heap_allocations_per_frame", "live8/library", "live8/baseline", kBenchCounter,
-     kszAllocsPerFrame, 1.0, "allocs/frame", false, false,
-     "operator new calls per frame, whole process (expected 0)"},
+    {"live8_cpu_per_frame", "live8/library", "live8/baseline", kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
+     "us CPU/frame", false, true, "process CPU time per frame landed, vs simulator + copying callback"},
+    {"live8_fps_total", "live8/library", "live8/baseline", kBenchCounter, kszFpsTotal, nullptr, 1.0, "frames/s", true,
+     false, "frames per second, all eight cameras"},
+    {"live8_fps_live_camera", "live8/library", "live8/baseline", kBenchCounter, kszFpsLive, nullptr, 1.0, "frames/s",
+     true, false, "frames per second, the live camera"},
+    {"live8_fps_single_mean", "live8/library", "live8/baseline", kBenchCounter, kszFpsSingleMean, nullptr, 1.0,
+     "frames/s", true, false, "frames per second per single-frame camera, mean of 7"},
+    {"live8_fps_single_min", "live8/library", "live8/baseline", kBenchCounter, kszFpsSingleMin, nullptr, 1.0,
+     "frames/s", true, false, "frames per second per single-frame camera, slowest of 7"},
+    {"live8_bytes_per_second", "live8/library", "live8/baseline", kBenchCounter, kszBytesPerSecond, nullptr,
+     kdGigaPerUnit, "GB/s", true, false, "bytes per second into host memory, all cameras"},
+    {"live8_cpu_per_frame_vs_same_calls", "live8/library", "live8/same_calls", kBenchCounter, kszCpuPerFrame, nullptr,
+     1.0, "us CPU/frame", false, false, "process CPU time per frame, vs the library's camera-library calls made bare"},
+    {"live8_fps_total_vs_same_calls", "live8/library", "live8/same_calls", kBenchCounter, kszFpsTotal, nullptr, 1.0,
+     "frames/s", true, false, "frames per second, all cameras, vs the library's camera-library calls made bare"},
+    {"live8_heap_allocations_per_frame", "live8/library", "live8/baseline", kBenchCounter, kszAllocsPerFrame, nullptr,
+     1.0, "allocs/frame", false, false, "operator new calls per frame, whole process (expected 0)"},
 };
 constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);
 
@@ -301,6 +351,10 @@ int main(int argc, char **argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("live8/baseline", _Live8Baseline)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("live8/same_calls", _Live8SameCalls)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t kulCameras = GENIE_MAX_CAMS;
-constexpr uint32_t kulStatusImageSide = 1;  /* the status export never looks at the image */
+constexpr uint32_t kulStatusImageSide = 1; /* the status export never looks at the image */
 constexpr int kaiThreadCounts[] = {1, 2, 4, 8};
 constexpr uint32_t kulThreadCounts = sizeof(kaiThreadCounts) / sizeof(kaiThreadCounts[0]);
 constexpr char kszCallsCounter[] = "calls_per_second_per_thread";
@@ -37,8 +37,8 @@ struct alignas(kulCacheLine) tAlignedWord {
 
 tAlignedWord s_tSharedWord;
 tGenie s_tGenie;
-tBenchHost s_atOwnCamera[kulCameras];  /* object i asks about host camera i */
-tBenchHost s_atOneCamera[kulCameras];  /* every object asks about host camera 0 */
+tBenchHost s_atOwnCamera[kulCameras]; /* object i asks about host camera i */
+tBenchHost s_atOneCamera[kulCameras]; /* every object asks about host camera 0 */
 
 void _ReadHold(benchmark::State &tState) {
   tAlignedWord tWord{0};
@@ -76,8 +76,7 @@ void _WriteLockBaseline(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
     int32_t lExpected = 0;
-    __atomic_compare_exchange_n(&tWord.lWord, &lExpected, GENIE_WRITE_MARK, false, __ATOMIC_SEQ_CST,
-                                __ATOMIC_SEQ_CST);
+    __atomic_compare_exchange_n(&tWord.lWord, &lExpected, GENIE_WRITE_MARK, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     __atomic_fetch_add(&tWord.lWord, GENIE_WRITE_RELEASE, __ATOMIC_SEQ_CST);
   }
 }
@@ -120,17 +119,17 @@ char s_aszSharedRun[kulThreadCounts][kulNameSize];
 char s_aszSharedFigure[kulThreadCounts][kulNameSize];
 
 constexpr tBenchFigure katLockFigures[] = {
-    {"read_hold", "read_hold/library", "read_hold/baseline", kBenchRealTimeNs, nullptr, 1.0, "ns", false, true,
+    {"read_hold", "read_hold/library", "read_hold/baseline", kBenchRealTimeNs, nullptr, nullptr, 1.0, "ns", false, true,
      "GET_READ_LOCK + RELEASE_READ_LOCK vs bare atomic increment + decrement"},
-    {"write_lock", "write_lock/library", "write_lock/baseline", kBenchRealTimeNs, nullptr, 1.0, "ns", false, true,
-     "GET_WRITE_LOCK + RELEASE_WRITE_LOCK vs bare compare-exchange + add"},
+    {"write_lock", "write_lock/library", "write_lock/baseline", kBenchRealTimeNs, nullptr, nullptr, 1.0, "ns", false,
+     true, "GET_WRITE_LOCK + RELEASE_WRITE_LOCK vs bare compare-exchange + add"},
 };
 constexpr uint32_t kulLockFigures = sizeof(katLockFigures) / sizeof(katLockFigures[0]);
 
 tBenchFigure _StatusFigure(const char *szName, const char *szRun, const char *szBaselineRun, bool bInResults,
                            const char *szWhat) {
-  return tBenchFigure{szName, szRun, szBaselineRun, kBenchCounter, kszCallsCounter, 1.0, "calls/s/thread", true,
-                      bInResults, szWhat};
+  return tBenchFigure{szName,           szRun, szBaselineRun, kBenchCounter, kszCallsCounter, nullptr, 1.0,
+                      "calls/s/thread", true,  bInResults,    szWhat};
 }
 
 bool _SetUpStatusCameras(void) {

@@ -6,21 +6,28 @@
  * the calling thread wakes another thread through one event and is woken
  * back through a second, the platform's CreateEventA, SetEvent and
  * WaitForSingleObject, with the other thread copying the same bytes into
- * the same host image by memcpy in between.
+ * the same host image by memcpy in between, straight from the memory of the
+ * camera's simulated frame buffer.
+ *
+ * The two are timed in turns within one run, one of each per iteration in
+ * alternating order, so that both see the same machine: the time a wake-up
+ * takes on a shared machine drifts more from one second to the next than
+ * the difference measured here.
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
-#include <vector>
 
 #include "bench_heap_count.h"
 #include "bench_host.h"
 #include "bench_report.h"
 #include "corsim.h"
 #include "fennick.h"
+#include "genie.h"
 #include "win32_services.h"
 
 namespace {
@@ -29,7 +36,9 @@ constexpr uint32_t kulCameras = 2;
 constexpr uint32_t kaulWidth[kulCameras] = {1, 1920};
 constexpr uint32_t kaulHeight[kulCameras] = {1, 1200};
 constexpr double kdUsPerNs = 1e-3;
-constexpr char kszAllocCounter[] = "heap_allocations_per_frame";
+constexpr char kszLibraryCounter[] = "library_us";
+constexpr char kszBaselineCounter[] = "baseline_us";
+constexpr char kszAllocCounter[] = "heap_allocations_per_iteration";
 constexpr int32_t kbWait = 1;
 constexpr int32_t klUserVal = 0;
 
@@ -38,12 +47,12 @@ tBenchHost s_atHosts[kulCameras];
 
 /* Two events and the thread on the other side of them. */
 struct tEventPartner {
-  HANDLE hPing;                 /* set by the caller, waited for by the partner */
-  HANDLE hPong;                 /* set by the partner, waited for by the caller */
+  HANDLE hPing; /* set by the caller, waited for by the partner */
+  HANDLE hPong; /* set by the partner, waited for by the caller */
   std::atomic<bool> bQuit{false};
   const uint8_t *pbSource;
   uint8_t *pbDest;
-  size_t ulBytes;               /* copied by the partner on every ping; may be 0 */
+  size_t ulBytes; /* copied by the partner on every ping; may be 0 */
 };
 
 void _PartnerMain(tEventPartner *ptPartner) {
@@ -56,62 +65,110 @@ void _PartnerMain(tEventPartner *ptPartner) {
   }
 }
 
-void _RoundTrip(benchmark::State &tState, tBenchHost *ptHost) {
+/* Prepares the partner of the host's camera; false when the camera's
+ * frame buffer is not the size of the host's image. */
+bool _StartPartner(tBenchHost *ptHost, tEventPartner *ptPartner, std::thread *pthPartner) {
+  const size_t ulBytes = ptHost->abPixels.size();
+  const int32_t iSlot = ptHost->tSettings.nHostCam;  // set-up maps host camera i to slot i here
+  uint32_t ulBufferBytes = 0;
+  ptPartner->pbSource = CorSimBufferBytes(tGenieAcq[iSlot].hBuffer, &ulBufferBytes);
+  ptPartner->pbDest = ptHost->abPixels.data();
+  // A single pixel is not worth a copy of its own: the 1x1 baseline is the
+  // bare round trip.
+  ptPartner->ulBytes = ulBytes > 1 ? ulBytes : 0;
+  if (ptPartner->pbSource == nullptr || ulBufferBytes != ulBytes) return false;
+  ptPartner->hPing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ptPartner->hPong = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  *pthPartner = std::thread(_PartnerMain, ptPartner);
+  return true;
+}
+
+void _StopPartner(tEventPartner *ptPartner, std::thread *pthPartner) {
+  ptPartner->bQuit.store(true);
+  SetEvent(ptPartner->hPing);
+  pthPartner->join();
+  CloseHandle(ptPartner->hPing);
+  CloseHandle(ptPartner->hPong);
+}
+
+/* One round trip through the library, in nanoseconds; false in *pbOk when
+ * it failed. */
+double _TimeLibrary(tBenchHost *ptHost, bool *pbOk) {
   int32_t iStatus = 0;
+  const auto tStart = std::chrono::steady_clock::now();
+  const int32_t iResult = ztGenieAcquire(&ptHost->tObj, kbWait, klUserVal, &iStatus, &s_tGenie);
+  const auto tEnd = std::chrono::steady_clock::now();
+  if (iResult != 0 || iStatus != 0) *pbOk = false;
+  return std::chrono::duration<double, std::nano>(tEnd - tStart).count();
+}
+
+/* One bare round trip through the two events, in nanoseconds. */
+double _TimeBare(tEventPartner *ptPartner) {
+  const auto tStart = std::chrono::steady_clock::now();
+  SetEvent(ptPartner->hPing);
+  WaitForSingleObject(ptPartner->hPong, INFINITE);
+  ResetEvent(ptPartner->hPong);
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tStart).count();
+}
+
+void _RoundTripsInTurns(benchmark::State &tState, tBenchHost *ptHost) {
+  tEventPartner tPartner;
+  std::thread thPartner;
+  if (!_StartPartner(ptHost, &tPartner, &thPartner)) {
+    tState.SkipWithError("the simulated frame buffer is not the size of the image");
+    return;
+  }
+  double dLibraryNs = 0.0;
+  double dBareNs = 0.0;
+  bool bOk = true;
+  bool bLibraryFirst = true;
   const uint64_t ullAllocsBefore = _BenchHeapAllocations();
   const uint64_t ullDoneBefore = _BenchCompletions();
   for (auto _ : tState) {
-    if (ztGenieAcquire(&ptHost->tObj, kbWait, klUserVal, &iStatus, &s_tGenie) != 0 || iStatus != 0) {
-      tState.SkipWithError("ztGenieAcquire failed");
-      break;
+    if (bLibraryFirst) {
+      dLibraryNs += _TimeLibrary(ptHost, &bOk);
+      dBareNs += _TimeBare(&tPartner);
+    } else {
+      dBareNs += _TimeBare(&tPartner);
+      dLibraryNs += _TimeLibrary(ptHost, &bOk);
     }
+    bLibraryFirst = !bLibraryFirst;
   }
-  const double dIterations = static_cast<double>(tState.iterations());
-  if (_BenchCompletions() - ullDoneBefore != static_cast<uint64_t>(tState.iterations())) {
+  const uint64_t ullAllocs = _BenchHeapAllocations() - ullAllocsBefore;
+  const uint64_t ullDone = _BenchCompletions() - ullDoneBefore;
+  _StopPartner(&tPartner, &thPartner);
+  if (!bOk) {
+    tState.SkipWithError("ztGenieAcquire failed");
+    return;
+  }
+  if (ullDone != static_cast<uint64_t>(tState.iterations())) {
     tState.SkipWithError("not every frame was completed exactly once");
-  }
-  tState.counters[kszAllocCounter] = static_cast<double>(_BenchHeapAllocations() - ullAllocsBefore) / dIterations;
-}
-
-void _RoundTripBaseline(benchmark::State &tState, tBenchHost *ptHost) {
-  tEventPartner tPartner;
-  tPartner.hPing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  tPartner.hPong = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  const size_t ulBytes = ptHost->abPixels.size();
-  // A single pixel is not worth a copy of its own: the 1x1 baseline is the
-  // bare round trip.
-  std::vector<uint8_t> abSource(ulBytes > 1 ? ulBytes : 0, 0);
-  tPartner.pbSource = abSource.data();
-  tPartner.pbDest = ptHost->abPixels.data();
-  tPartner.ulBytes = abSource.size();
-  std::thread thPartner(_PartnerMain, &tPartner);
-  const uint64_t ullAllocsBefore = _BenchHeapAllocations();
-  for (auto _ : tState) {
-    SetEvent(tPartner.hPing);
-    WaitForSingleObject(tPartner.hPong, INFINITE);
-    ResetEvent(tPartner.hPong);
+    return;
   }
   const double dIterations = static_cast<double>(tState.iterations());
-  tState.counters[kszAllocCounter] = static_cast<double>(_BenchHeapAllocations() - ullAllocsBefore) / dIterations;
-  tPartner.bQuit.store(true);
-  SetEvent(tPartner.hPing);
-  thPartner.join();
-  CloseHandle(tPartner.hPing);
-  CloseHandle(tPartner.hPong);
+  tState.counters[kszLibraryCounter] = dLibraryNs * kdUsPerNs / dIterations;
+  tState.counters[kszBaselineCounter] = dBareNs * kdUsPerNs / dIterations;
+  tState.counters[kszAllocCounter] = static_cast<double>(ullAllocs) / dIterations;
 }
 
-constexpr tBenchFigure katFigures[] = {
-    {"roundtrip_1x1", "roundtrip/1x1/library", "roundtrip/1x1/baseline", kBenchRealTimeNs, nullptr, kdUsPerNs, "us",
-     false, true, "ztGenieAcquire with wait vs two-event round trip"},
-    {"roundtrip_1920x1200", "roundtrip/1920x1200/library", "roundtrip/1920x1200/baseline", kBenchRealTimeNs, nullptr,
-     kdUsPerNs, "us", false, true, "ztGenieAcquire with wait vs two-event round trip + memcpy"},
-    {"roundtrip_heap_allocations_1x1", "roundtrip/1x1/library", "roundtrip/1x1/baseline", kBenchCounter,
-     kszAllocCounter, 1.0, "allocs/frame", false, false, "operator new calls per round trip (expected 0)"},
-    {"roundtrip_heap_allocations_1920x1200", "roundtrip/1920x1200/library", "roundtrip/1920x1200/baseline",
-     kBenchCounter, kszAllocCounter, 1.0, "allocs/frame", false, false,
-     "operator new calls per round trip (expected 0)"},
-};
-constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);
+tBenchFigure _TimeFigure(const char *szName, const char *szRun, const char *szWhat) {
+  return tBenchFigure{szName, szRun, szRun, kBenchCounter, kszLibraryCounter, kszBaselineCounter, 1.0,
+                      "us",   false, true,  szWhat};
+}
+
+tBenchFigure _AllocFigure(const char *szName, const char *szRun) {
+  return tBenchFigure{szName,
+                      szRun,
+                      nullptr,
+                      kBenchCounter,
+                      kszAllocCounter,
+                      nullptr,
+                      1.0,
+                      "allocs/frame",
+                      false,
+                      false,
+                      "operator new calls per library + bare round trip (expected 0)"};
+}
 
 bool _SetUp(void) {
   if (!_BenchUseCameras(kulCameras, kaulWidth, kaulHeight)) return false;
@@ -132,11 +189,16 @@ int main(int argc, char **argv) {
     fprintf(stderr, "set-up on the simulated cameras failed\n");
     return 1;
   }
-  benchmark::RegisterBenchmark("roundtrip/1x1/library", _RoundTrip, &s_atHosts[0])->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip/1x1/baseline", _RoundTripBaseline, &s_atHosts[0])->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip/1920x1200/library", _RoundTrip, &s_atHosts[1])->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip/1920x1200/baseline", _RoundTripBaseline, &s_atHosts[1])->UseRealTime();
-  const int iExit = _BenchMain(argc, argv, katFigures, kulFigures);
+  benchmark::RegisterBenchmark("roundtrip/1x1", _RoundTripsInTurns, &s_atHosts[0])->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip/1920x1200", _RoundTripsInTurns, &s_atHosts[1])->UseRealTime();
+  const tBenchFigure atFigures[] = {
+      _TimeFigure("roundtrip_1x1", "roundtrip/1x1", "ztGenieAcquire with wait vs two-event round trip"),
+      _TimeFigure("roundtrip_1920x1200", "roundtrip/1920x1200",
+                  "ztGenieAcquire with wait vs two-event round trip + memcpy"),
+      _AllocFigure("roundtrip_heap_allocations_1x1", "roundtrip/1x1"),
+      _AllocFigure("roundtrip_heap_allocations_1920x1200", "roundtrip/1920x1200"),
+  };
+  const int iExit = _BenchMain(argc, argv, atFigures, sizeof(atFigures) / sizeof(atFigures[0]));
   ztGenieTearDown(&s_tGenie);
   CorSimReset();
   return iExit;

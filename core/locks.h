@@ -16,7 +16,12 @@
 #define GENIE_WRITE_MARK (-1000000)
 #define GENIE_WRITE_RELEASE 1000000
 #define GENIE_WRITE_TO_READ 1000001
-#define GENIE_WRITE_LOCK_TIMEOUT_US 1000000.0
+/* A writer gives up after one second.  A test build may shorten that: the
+ * fuzz target does, so that an input which runs into a held lock costs it
+ * milliseconds instead of a second; every other build uses the second. */
+#ifndef GENIE_WRITE_LOCK_TIMEOUT_US
+#  define GENIE_WRITE_LOCK_TIMEOUT_US 1000000.0
+#endif
 #define GENIE_WRITE_LOCK_TIMEOUT_LINE "  GET_WRITE_LOCK: Timeout\n"
 
 static_assert(sizeof(LONG) == sizeof(int32_t), "lock words are 32 bits");

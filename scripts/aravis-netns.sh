@@ -80,13 +80,15 @@ client_ns="${tag}c"
 camera_ns=()
 camera_pids=()
 made_ns=()
+command_pid=
 
 cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
   set +e
-  for pid in "${camera_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in "${camera_pids[@]}"; do
+  # The command first: it may still be talking to the cameras.
+  for pid in $command_pid "${camera_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in $command_pid "${camera_pids[@]}"; do
     for _ in $(seq "$stop_wait_tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -152,9 +154,14 @@ for k in $(seq "$cameras"); do
 done
 
 echo "aravis-netns: $cameras simulated camera(s) in namespaces ${tag}k*, command in $client_ns"
-set +e
+# In the background and waited for, so that a signal to this script is
+# handled at once (by the traps above) rather than after the command ends.
 ip netns exec "$client_ns" env FENNICK_ARAVIS_NETNS="$client_ns" FENNICK_ARAVIS_CAMERAS="$cameras" \
-  FENNICK_ARAVIS_LOST_RATIO="$lost_ratio" timeout --kill-after="$kill_after_s" "$timeout_s" "$@"
+  FENNICK_ARAVIS_LOST_RATIO="$lost_ratio" timeout --kill-after="$kill_after_s" "$timeout_s" "$@" <&0 &
+command_pid=$!
+set +e
+wait "$command_pid"
 status=$?
 set -e
+command_pid=
 exit "$status"

@@ -51,6 +51,7 @@ fi
 
 : >"$figures"
 failed=0
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for p in "${programs[@]}"; do
   reps=$repetitions
   if [ "$p" = live8 ] && [ "$reps" -gt "$live_repetitions_max" ]; then reps=$live_repetitions_max; fi
@@ -87,6 +88,7 @@ fi
 {
   echo "Fennick benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
   echo "Release build in $build_dir; median of $repetitions repetitions ($live_repetitions_max for live8), interleaved."
+  echo "Load average before the runs: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews wake-ups and copies)."
   echo "ratio = library cost / baseline cost (time or CPU per unit of work): 1.0 is the floor, lower is better."
   echo "Rows marked * are the figures of bench/results.json."
   echo

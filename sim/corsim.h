@@ -209,6 +209,13 @@ CORAPI_DECL int32_t CorSimXferCamera(CORHANDLE hXfer);
  * filling off) and for a handle that is not an open buffer. */
 CORAPI_DECL int32_t CorSimBufferFrame(CORHANDLE hBuffer, uint32_t *piCam, uint32_t *pulFrame);
 
+/* The bytes of an open buffer, with their number in *pulSize, for
+ * benchmarks that compare a read through the camera library with memcpy of
+ * the very same memory; null for a handle that is not an open buffer.  The
+ * memory stays valid until the buffer is freed, and reading it while a frame
+ * lands with filling on is a race. */
+CORAPI_DECL const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize);
+
 /* ---------------------------------------------------------------------------
  * Status texts.  CorManGetStatusTextEx gives, for a status without texts of
  * its own, ID "0x%08X" of the status, Info "simulated camera-library status",

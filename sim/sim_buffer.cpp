@@ -128,6 +128,15 @@ CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t 
   return _SimRunOp(tInfo, [&] { return _BufferReadLine(hBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize); });
 }
 
+const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
+  const auto spBuffer = _FindBuffer(hBuffer);
+  if (!spBuffer) return nullptr;
+  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  // A buffer never exceeds kullMaxBufferBytes, so its size fits.
+  if (pulSize != nullptr) *pulSize = static_cast<uint32_t>(spBuffer->vData.size());
+  return spBuffer->vData.data();
+}
+
 int32_t CorSimBufferFrame(CORHANDLE hBuffer, uint32_t *piCam, uint32_t *pulFrame) {
   const auto spBuffer = _FindBuffer(hBuffer);
   if (!spBuffer) return 0;

@@ -148,10 +148,12 @@ CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   // From its own callback the transfer's current callback is the caller.
   const bool bSelf = _SimOnWorkerOf(*spXfer);
+  const auto fnEnded = [&] { return spXfer->ulRemaining == 0 && (bSelf || !spXfer->bInCallback); };
+  // A transfer that has ended already needs no deadline, and so no reading
+  // of the clock: the common case of a wait before a new start.
+  if (fnEnded()) return 0;
   const auto tDeadline = tSimClock::now() + std::chrono::milliseconds(ulTimeoutMs);
-  const bool bEnded = spXfer->cvIdle.wait_until(
-      lk, tDeadline, [&] { return spXfer->ulRemaining == 0 && (bSelf || !spXfer->bInCallback); });
-  return bEnded ? CORSTATUS{0} : CORSIM_STATUS_TIMEOUT;
+  return spXfer->cvIdle.wait_until(lk, tDeadline, fnEnded) ? CORSTATUS{0} : CORSIM_STATUS_TIMEOUT;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ const std::vector<std::string> &_DiscoveredIds() {
 /* Gives a camera its size and the fixture's exposure, gain, frame rate and
  * trigger, through a connection of its own that takes the control channel
  * and lets go of it again. */
-bool _ResetCamera(const std::string &sDeviceId, std::string *psError) {
+bool _ResetCamera(const std::string &sDeviceId, const CameraSize &tSize, std::string *psError) {
   GError *ptError = nullptr;
   ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
   if (ptCamera == nullptr) {
@@ -51,7 +51,6 @@ bool _ResetCamera(const std::string &sDeviceId, std::string *psError) {
     g_clear_error(&ptError);
     return false;
   }
-  const CameraSize tSize = SizeOfCamera(sDeviceId);
   arv_camera_set_integer(ptCamera, "Width", tSize.iWidth, &ptError);
   if (ptError == nullptr) arv_camera_set_integer(ptCamera, "Height", tSize.iHeight, &ptError);
   if (ptError == nullptr) arv_camera_set_integer(ptCamera, "GainRaw", 0, &ptError);
@@ -134,7 +133,7 @@ void ArvSuite::SetUp() {
   ASSERT_EQ(static_cast<int>(m_asDeviceIds.size()), ExpectedCameras()) << "cameras Aravis discovered";
   for (const std::string &sDeviceId : m_asDeviceIds) {
     std::string sError;
-    ASSERT_TRUE(_ResetCamera(sDeviceId, &sError)) << sError;
+    ASSERT_TRUE(_ResetCamera(sDeviceId, SizeFor(sDeviceId), &sError)) << sError;
   }
   DoneRecorder::Clear();
   m_tGenie = tGenie{};

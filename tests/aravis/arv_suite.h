@@ -67,6 +67,9 @@ class ArvSuite : public ::testing::Test {
   // camera's unit exposure, owned by the fixture until after teardown.
   HostObject *NewObject(int16_t nHostCam, double dTimeout = 2.0);
 
+  // The size the fixture gives a camera before each test.
+  virtual CameraSize SizeFor(const std::string &sDeviceId) const { return SizeOfCamera(sDeviceId); }
+
   // The device id of the camera behind a slot: its server's name.
   std::string DeviceIdOfSlot(int32_t iSlot) const;
 

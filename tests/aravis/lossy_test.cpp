@@ -1,7 +1,9 @@
-// A lossy link (scripts/aravis-netns.sh --lost-ratio): frames that miss
-// packets are counted and never delivered as landed, so a single frame
-// without packet resend ends with the camera library's time-out; with
-// resend, Aravis asks for the lost packets again and frames arrive whole.
+// A lossy link (scripts/aravis-netns.sh --lost-ratio, a tenth of all
+// packets lost): frames that miss packets are counted and never delivered
+// as landed, whether Aravis gives up on them at once (no packet resend) or
+// after waiting for packets sent again (resend on; the simulated camera
+// never sends any).  A single frame then ends with the camera library's
+// time-out, and the host still hears of it once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,12 @@ namespace {
 
 constexpr double kTimeoutS = 1.0;
 
-class Lossy : public ArvSuite {
+struct LossCase {
+  const char *szName;
+  int32_t bPacketResend;
+};
+
+class Lossy : public ArvSuite, public ::testing::WithParamInterface<LossCase> {
  protected:
   void SetUp() override {
     ArvSuite::SetUp();
@@ -28,33 +35,24 @@ class Lossy : public ArvSuite {
   }
 };
 
-TEST_F(Lossy, IncompleteFramesAreCountedAndNeverDelivered) {
-  CorArvSetPacketResend(0);
+TEST_P(Lossy, IncompleteFramesAreCountedAndNeverDelivered) {
+  CorArvSetPacketResend(GetParam().bPacketResend);
   SetUpFennick();
   HostObject *ptHost = NewObject(0, kTimeoutS);
   int32_t iStatus = -1;
   EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 3, &iStatus, &m_tGenie), -1);
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
-  // The host still hears of the acquisition once, completed by force.
-  EXPECT_EQ(DoneRecorder::Count(), 1u);
+  EXPECT_EQ(DoneRecorder::Count(), 1u) << "completed by force, once";
   CorArvXferCounts tCounts{};
   ASSERT_EQ(CorArvGetXferCounts(m_tGenie.atCamDev[0].hXfer, &tCounts), 0u);
   EXPECT_EQ(tCounts.ullDelivered, 0u);
   EXPECT_GT(tCounts.ullIncomplete, 0u);
+  // No frame reached the image.
+  for (uint8_t bPixel : ptHost->abPixels) ASSERT_EQ(bPixel, kUntouchedByte);
 }
 
-TEST_F(Lossy, PacketResendMakesFramesWhole) {
-  CorArvSetPacketResend(1);
-  SetUpFennick();
-  HostObject *ptHost = NewObject(0, kTimeoutS);
-  int32_t iStatus = -1;
-  ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 4, &iStatus, &m_tGenie), 0);
-  EXPECT_EQ(iStatus, 0);
-  int32_t iOffset = -1;
-  std::string sWhy;
-  EXPECT_TRUE(IsFakeRamp(ptHost->abPixels.data(), ptHost->tImage.iRowLen, ptHost->tImage.iRows,
-                         ptHost->tImage.iPitch, &iOffset, &sWhy))
-      << sWhy;
-}
+INSTANTIATE_TEST_SUITE_P(Resend, Lossy,
+                         ::testing::Values(LossCase{"Off", 0}, LossCase{"On", 1}),
+                         [](const ::testing::TestParamInfo<LossCase> &tInfo) { return tInfo.param.szName; });
 
 }  // namespace

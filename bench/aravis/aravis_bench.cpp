@@ -1,0 +1,261 @@
+/* The Aravis benchmark: one simulated GigE Vision camera streaming
+ * continuously at 60 Hz, 1280x1024 Mono8, into host memory for a fixed time.
+ *
+ * The library's run is a host that starts Fennick's live acquisition and
+ * lets frames land in its image: Aravis's stream thread receives them, the
+ * backend's delivery thread copies each into its frame buffer and calls
+ * Fennick, which copies it into the host image.  The baseline is Aravis's
+ * own API doing the least that gets the same frames into host memory: a
+ * stream with the same pool of buffers and a loop that takes each complete
+ * frame, copies it into the host image and gives the buffer back.
+ *
+ * Reported: frames per second (both sides run at the camera's rate, so the
+ * ratio shows frames lost on the way) and the process's CPU time per frame,
+ * Aravis's receiving thread included.  The camera runs in a process of its
+ * own and is not counted.
+ */
+#include <arv.h>
+#include <benchmark/benchmark.h>
+#include <link.h>
+#include <string.h>
+#include <time.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_report.h"
+#include "corarv.h"
+#include "fennick.h"
+#include "netns_guard.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 1024;
+constexpr int32_t kRateHz = 60;                 // Fennick's highest frame rate
+constexpr double kExposureMs = 10.0;            // short enough for that rate
+constexpr double kExposureUs = kExposureMs * 1000.0;
+constexpr double kTimeoutS = 2.0;
+constexpr auto kWarmUp = std::chrono::milliseconds(500);
+constexpr auto kMeasured = std::chrono::milliseconds(3000);
+constexpr guint64 kullPopTimeoutUs = 100000;
+constexpr uint32_t kulPoolBuffers = 4;          // the backend's pool
+constexpr double kdUsPerSecond = 1e6;
+constexpr double kdNsPerSecond = 1e9;
+constexpr size_t kulWhySize = 256;
+constexpr char kszUsbInterface[] = "USB3Vision";
+constexpr char kszCameraLibrary[] = "libCorAPI.so";
+
+constexpr char kszFps[] = "fps";
+constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
+constexpr char kszIncomplete[] = "incomplete_frames";
+
+struct tCpuClock {
+  double dCpuSeconds;
+  std::chrono::steady_clock::time_point tWall;
+};
+
+tCpuClock _Now() {
+  timespec tCpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &tCpu);
+  return {static_cast<double>(tCpu.tv_sec) + static_cast<double>(tCpu.tv_nsec) / kdNsPerSecond,
+          std::chrono::steady_clock::now()};
+}
+
+/* Sets the run's counters from the frames counted between two clocks. */
+void _Report(benchmark::State &tState, const tCpuClock &tBefore, const tCpuClock &tAfter, uint64_t ullFrames,
+             uint64_t ullIncomplete) {
+  const double dSeconds = std::chrono::duration<double>(tAfter.tWall - tBefore.tWall).count();
+  const double dFrames = static_cast<double>(ullFrames);
+  tState.counters[kszFps] = dFrames / dSeconds;
+  tState.counters[kszCpuPerFrame] =
+      ullFrames != 0 ? (tAfter.dCpuSeconds - tBefore.dCpuSeconds) * kdUsPerSecond / dFrames : 0.0;
+  tState.counters[kszIncomplete] = static_cast<double>(ullIncomplete);
+  if (ullFrames == 0) tState.SkipWithError("no frame arrived");
+}
+
+/* The one camera's device id, after the namespace check. */
+bool _FindCamera(benchmark::State &tState, std::string *psDeviceId) {
+  char szWhy[kulWhySize];
+  if (_ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
+    tState.SkipWithError(szWhy);
+    return false;
+  }
+  static std::string s_sDeviceId;
+  if (s_sDeviceId.empty()) {
+    arv_disable_interface(kszUsbInterface);
+    arv_update_device_list();
+    if (arv_get_n_devices() > 0) s_sDeviceId = arv_get_device_id(0);
+  }
+  if (s_sDeviceId.empty()) {
+    tState.SkipWithError("no GigE Vision camera found");
+    return false;
+  }
+  *psDeviceId = s_sDeviceId;
+  return true;
+}
+
+/* Both runs start from the same camera: its size, exposure, rate and a
+ * free-running trigger. */
+ArvCamera *_OpenConfigured(benchmark::State &tState, const std::string &sDeviceId) {
+  GError *ptError = nullptr;
+  ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
+  if (ptCamera != nullptr) {
+    arv_camera_set_integer(ptCamera, "Width", kWidth, &ptError);
+    if (ptError == nullptr) arv_camera_set_integer(ptCamera, "Height", kHeight, &ptError);
+    if (ptError == nullptr) arv_camera_set_float(ptCamera, "ExposureTimeAbs", kExposureUs, &ptError);
+    if (ptError == nullptr) arv_camera_set_float(ptCamera, "AcquisitionFrameRate", kRateHz, &ptError);
+    if (ptError == nullptr) arv_camera_set_string(ptCamera, "TriggerMode", "Off", &ptError);
+  }
+  if (ptError != nullptr || ptCamera == nullptr) {
+    tState.SkipWithError(ptError != nullptr ? ptError->message : "cannot open the camera");
+    g_clear_error(&ptError);
+    if (ptCamera != nullptr) g_object_unref(ptCamera);
+    return nullptr;
+  }
+  return ptCamera;
+}
+
+void _FennickLive(benchmark::State &tState) {
+  std::string sDeviceId;
+  if (!_FindCamera(tState, &sDeviceId)) return;
+  ArvCamera *ptCamera = _OpenConfigured(tState, sDeviceId);
+  if (ptCamera == nullptr) return;
+  // Fennick takes the camera's control channel itself.
+  g_object_unref(ptCamera);
+
+  static tGenie s_tGenie;
+  s_tGenie = tGenie{};
+  int32_t iWidth = 0, iHeight = 0;
+  if (ztGenieSetup(0, &iWidth, &iHeight, &s_tGenie) != 0) {
+    tState.SkipWithError("ztGenieSetup failed");
+    return;
+  }
+  std::vector<uint8_t> abImage(static_cast<size_t>(iWidth) * iHeight);
+  tAcqObject tObj{};
+  tCamSettings tSettings{};
+  tImageDesc tImage{};
+  tLiveView tView{};
+  tLiveState tLive{};
+  tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
+  tObj.ptSettings = &tSettings;
+  tObj.ptImage = &tImage;
+  tSettings.dTimeout = kTimeoutS;
+  tSettings.dExposure = kExposureMs;
+  tSettings.dGain = 1.0;
+  tSettings.ptLiveView = &tView;
+  tView.ptLiveState = &tLive;
+  tView.iLiveMaxRate = kRateHz;
+  tImage.pPixels = abImage.data();
+  tImage.iRowLen = iWidth;
+  tImage.iRows = iHeight;
+  tImage.iPitch = iWidth;
+  const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;
+
+  int32_t iStatus = 0;
+  for (auto _ : tState) {
+    if (ztGenieLiveAcquire(&tObj, 1, 0, &iStatus, &s_tGenie) != 0) {
+      tState.SkipWithError("ztGenieLiveAcquire start failed");
+      break;
+    }
+    std::this_thread::sleep_for(kWarmUp);
+    CorArvXferCounts tFirst{}, tLast{};
+    CorArvGetXferCounts(hXfer, &tFirst);
+    const tCpuClock tBefore = _Now();
+    std::this_thread::sleep_for(kMeasured);
+    CorArvGetXferCounts(hXfer, &tLast);
+    const tCpuClock tAfter = _Now();
+    ztGenieLiveAcquire(&tObj, 0, 0, &iStatus, &s_tGenie);
+    _Report(tState, tBefore, tAfter, tLast.ullDelivered - tFirst.ullDelivered,
+            tLast.ullIncomplete - tFirst.ullIncomplete);
+  }
+  ztGenieTearDown(&s_tGenie);
+}
+
+void _AravisDirect(benchmark::State &tState) {
+  std::string sDeviceId;
+  if (!_FindCamera(tState, &sDeviceId)) return;
+  ArvCamera *ptCamera = _OpenConfigured(tState, sDeviceId);
+  if (ptCamera == nullptr) return;
+  GError *ptError = nullptr;
+  const guint uiPayload = arv_camera_get_payload(ptCamera, &ptError);
+  ArvStream *ptStream = ptError == nullptr ? arv_camera_create_stream(ptCamera, nullptr, nullptr, &ptError) : nullptr;
+  if (ptStream == nullptr) {
+    tState.SkipWithError(ptError != nullptr ? ptError->message : "cannot open the stream");
+    g_clear_error(&ptError);
+    g_object_unref(ptCamera);
+    return;
+  }
+  for (uint32_t i = 0; i < kulPoolBuffers; ++i) arv_stream_push_buffer(ptStream, arv_buffer_new_allocate(uiPayload));
+  std::vector<uint8_t> abImage(uiPayload);
+
+  for (auto _ : tState) {
+    arv_camera_start_acquisition(ptCamera, nullptr);
+    uint64_t ullFrames = 0, ullIncomplete = 0;
+    tCpuClock tBefore{};
+    bool bMeasuring = false;
+    const auto tStart = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto tNow = std::chrono::steady_clock::now();
+      if (!bMeasuring && tNow - tStart >= kWarmUp) {
+        bMeasuring = true;
+        ullFrames = ullIncomplete = 0;
+        tBefore = _Now();
+      }
+      if (tNow - tStart >= kWarmUp + kMeasured) break;
+      ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptStream, kullPopTimeoutUs);
+      if (ptBuffer == nullptr) continue;
+      if (arv_buffer_get_status(ptBuffer) == ARV_BUFFER_STATUS_SUCCESS) {
+        size_t ulBytes = 0;
+        const void *pData = arv_buffer_get_image_data(ptBuffer, &ulBytes);
+        memcpy(abImage.data(), pData, ulBytes < abImage.size() ? ulBytes : abImage.size());
+        ++ullFrames;
+      } else {
+        ++ullIncomplete;
+      }
+      arv_stream_push_buffer(ptStream, ptBuffer);
+    }
+    const tCpuClock tAfter = _Now();
+    arv_camera_stop_acquisition(ptCamera, nullptr);
+    _Report(tState, tBefore, tAfter, ullFrames, ullIncomplete);
+  }
+  g_object_unref(ptStream);
+  g_object_unref(ptCamera);
+}
+
+int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
+  (void)ulSize;
+  if (ptInfo->dlpi_name != nullptr && strstr(ptInfo->dlpi_name, kszCameraLibrary) != nullptr) {
+    *static_cast<std::string *>(pData) = ptInfo->dlpi_name;
+    return 1;
+  }
+  return 0;
+}
+
+constexpr tBenchFigure katFigures[] = {
+    {"aravis_fps", "aravis/fennick_live", "aravis/aravis_direct", kBenchCounter, kszFps, nullptr, 1.0, "frames/s",
+     true, true, "frames per second, 1280x1024 at 60 Hz: Fennick live on the Aravis backend vs Aravis's own API"},
+    {"aravis_cpu_per_frame", "aravis/fennick_live", "aravis/aravis_direct", kBenchCounter, kszCpuPerFrame, nullptr,
+     1.0, "us CPU/frame", false, true,
+     "process CPU time per frame: Fennick live on the Aravis backend vs Aravis's own API"},
+};
+constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string sCameraLibrary = "(not found)";
+  dl_iterate_phdr(_FindCameraLibrary, &sCameraLibrary);
+  printf("camera library: %s\n", sCameraLibrary.c_str());
+  benchmark::RegisterBenchmark("aravis/fennick_live", _FennickLive)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aravis/aravis_direct", _AravisDirect)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  return _BenchMain(argc, argv, katFigures, kulFigures);
+}
