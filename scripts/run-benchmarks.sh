@@ -63,6 +63,18 @@ for p in "${programs[@]}"; do
   fi
 done
 
+# Fennick on the Aravis backend against Aravis's own API: inside network
+# namespaces, so only as root; its two figures go into the same table.
+if [ "$(id -u)" -eq 0 ]; then
+  note "running the Aravis benchmark (log in $log_dir/aravis.log)"
+  if ! FENNICK_BENCH_REPETITIONS=3 FENNICK_BENCH_BUILD_DIR="$build_dir" bench/aravis/run-aravis-bench.sh "$figures"; then
+    note "the Aravis benchmark failed; see $log_dir/aravis.log"
+    failed=1
+  fi
+else
+  note "not root: the Aravis benchmark (network namespaces) is left out"
+fi
+
 # Peak resident memory: the library allocates nothing itself, so these move
 # only when the host side, the simulator or the library starts allocating.
 rss_demo=-

@@ -2,7 +2,10 @@
 # Configures, builds and tests every configuration in turn, with warnings as
 # errors, and prints one line per configuration and the total time.
 #
-# Usage: scripts/test-all.sh [preset...]   (default: all of them, in order)
+# Usage: scripts/test-all.sh [preset...]   (default: all of them, in order,
+#                                          then the fuzz target for a minute)
+# Environment:
+#   FENNICK_FUZZ_SECONDS  how long the fuzz target runs (default 60; 0 skips it)
 #
 # A failing step does not stop the run: the remaining configurations are
 # still tried, so one run shows everything that is broken.  The exit status
@@ -14,8 +17,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 readonly default_presets=(linux linux32 win32 linux-asan linux-tsan)
 readonly test_jobs=8
 
+fuzz_seconds="${FENNICK_FUZZ_SECONDS:-60}"
 if [ $# -gt 0 ]; then
   presets=("$@")
+  fuzz_seconds=0
 else
   presets=("${default_presets[@]}")
 fi
@@ -63,6 +68,19 @@ for preset in "${presets[@]}"; do
   summary+=("$(printf '%-12s %-17s configure %5ss  build %5ss  test %5ss  %s' \
     "$preset" "$status" "$t_configure" "$t_build" "$t_test" "$detail")")
 done
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "=== fuzz ($fuzz_seconds s)"
+  mkdir -p build
+  step_start=$(now_ms)
+  status=PASS
+  if ! scripts/fuzz.sh "$fuzz_seconds" 1 build/linux-fuzz 2>&1 | tee build/linux-fuzz.summary.log; then
+    status=FAIL
+    failed=1
+  fi
+  detail=$(grep -Eo '^Done [0-9]+ runs in [0-9]+ second' build/linux-fuzz.summary.log | tail -n1)
+  summary+=("$(printf '%-12s %-17s %s (%ss)' fuzz "$status" "$detail" "$(seconds_since "$step_start")")")
+fi
 
 echo
 echo "=== summary"
