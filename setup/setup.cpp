@@ -58,7 +58,16 @@ void _ResetTables(tGenie *ptGenie) {
     AtomicStore(&ptEntry->bPending, 0);
     AtomicStore(&ptEntry->bTrigEnabled, 0);
     AtomicStore(&ptEntry->hBuffer, 0u);
-    AtomicStore(&ptEntry->hDoneEvent, _NewDoneEvent());
+    // A slot can still have an event: set-up called again without a
+    // teardown, or a camera order that made one for a slot it then failed
+    // to open.  That event is kept and signalled, just as a new one starts
+    // out, because storing a new one over it would leak the old handle.
+    const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
+    if (hEvent == nullptr) {
+      AtomicStore(&ptEntry->hDoneEvent, _NewDoneEvent());
+    } else {
+      SetEvent(hEvent);
+    }
   }
 }
 

@@ -311,4 +311,26 @@ TEST_F(OrderTest, SlotOperationsRefuseBadIndexesAndWrongStates) {
   EXPECT_EQ(CorSimCallCount(), 0u);
 }
 
+// A camera order on a torn-down record gives a slot a done event before its
+// open fails; the next set-up must reuse that event, signalled as a new one
+// would be, rather than store a new one over it and leak the old.
+TEST_F(OrderTest, DoneEventOfAFailedOpenIsReusedByTheNextSetUp) {
+  SetUpCameras(2);
+  TableFromRecord();
+  TearDownGenie();
+  ASSERT_EQ(tGenieAcq[0].hDoneEvent, nullptr);
+  ASSERT_EQ(m_atOrder[0].bUse, 1);
+  m_atOrder[1].bUse = 0;
+  ASSERT_EQ(CorSimFailNth("CorAcqDeviceGetHandle", 1, 0), 0u);
+  CaptureStdout([&] { _ztGenieOrder(&m_tGenie, m_atOrder); });
+  const HANDLE hLeft = tGenieAcq[0].hDoneEvent;
+  ASSERT_NE(hLeft, nullptr) << "the open made an event before it failed";
+  ASSERT_EQ(m_tGenie.atCamDev[0].bOpen, 0);
+  ResetEvent(hLeft);
+  ASSERT_EQ(SetUpGenie(), 0);
+  EXPECT_EQ(tGenieAcq[0].hDoneEvent, hLeft);
+  EXPECT_EQ(WaitForSingleObject(hLeft, 0), WAIT_OBJECT_0);
+  EXPECT_NE(tGenieAcq[1].hDoneEvent, nullptr);
+}
+
 }  // namespace
