@@ -267,7 +267,8 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
   }
   switch (eCmd) {
     case kCmdSetup: {
-      // A host tears a record down before it sets it up again.
+      // A host tears a record down before it sets it up again (or after a
+      // camera order reopened slots of a torn-down record).
       if (*pbSetUp) _TearDown(pullDropped);
       int32_t iWidth = kiUnwritten;
       const int32_t iResult = ztGenieSetup(0, ptIn->ConsumeBool() ? &iWidth : nullptr, &iWidth, &s_tGenie);
@@ -320,6 +321,9 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
       break;
     case kCmdOrder:
       _Order(ptIn, pullDropped);
+      // The camera order may open slots again on a torn-down record, and
+      // only teardown releases them: set-up does not, by contract.
+      *pbSetUp = true;
       break;
     case kCmdFail: {
       const char *szOp = ptIn->PickValueInArray(kaszOps);
