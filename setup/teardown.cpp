@@ -23,17 +23,17 @@ namespace {
 bool _SlotOpen(const tGenie *ptGenie, int32_t s) { return AtomicLoad(&ptGenie->atCamDev[s].bOpen) == 1; }
 
 /* Stops what is running on the slots that are about to be released. */
-void _StopRunningTransfers(tGenie *ptGenie, int32_t iNumCams) {
+void _StopRunningTransfers(tGenie *ptGenie) {
   int32_t iLiveSlot = GENIE_EMPTY_SLOT;
   if (AtomicLoad(&ptGenie->bLive) != 0) {
     iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
-    if (iLiveSlot >= 0 && iLiveSlot < iNumCams && _SlotOpen(ptGenie, iLiveSlot)) {
+    if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && _SlotOpen(ptGenie, iLiveSlot)) {
       _StopSlotTransfer(ptGenie, iLiveSlot, AtomicLoad(&ptGenie->ptLiveObj));
     } else {
       iLiveSlot = GENIE_EMPTY_SLOT;
     }
   }
-  for (int32_t s = 0; s < iNumCams; ++s) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     if (s == iLiveSlot || !_SlotOpen(ptGenie, s)) continue;
     const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
     if (AtomicLoad(&ptEntry->bPending) == 0 && !_FrameOutstanding(ptEntry)) continue;
@@ -50,25 +50,24 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie)
     printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
     fflush(stdout);
   }
-  // iNumCams comes from the record; a damaged value must not index past the
-  // eight slots.
-  int32_t iNumCams = ptGenie->iNumCams;
-  if (iNumCams < 0) iNumCams = 0;
-  if (iNumCams > GENIE_MAX_CAMS) iNumCams = GENIE_MAX_CAMS;
-
-  _StopRunningTransfers(ptGenie, iNumCams);
+  // Every open slot is released, not only those below iNumCams: the camera
+  // order can open a slot above it (a wanted entry for a slot that set-up
+  // left empty, or a record whose set-up failed part way), and the loop
+  // below closes every slot, so such a slot would otherwise leak for good.
+  // It also means a damaged iNumCams is never used as an index.
+  _StopRunningTransfers(ptGenie);
 
   // Each kind of release runs over all slots before the next kind starts.
-  for (int32_t s = 0; s < iNumCams; ++s) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     if (_SlotOpen(ptGenie, s)) _DisconnectSlotTransfer(ptGenie->atCamDev[s].hXfer);
   }
-  for (int32_t s = 0; s < iNumCams; ++s) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     if (_SlotOpen(ptGenie, s)) CorXferFree(ptGenie->atCamDev[s].hXfer);
   }
-  for (int32_t s = 0; s < iNumCams; ++s) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     if (_SlotOpen(ptGenie, s)) CorBufferFree(AtomicLoad(&tGenieAcq[s].hBuffer));
   }
-  for (int32_t s = 0; s < iNumCams; ++s) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     if (_SlotOpen(ptGenie, s)) CorAcqDeviceRelease(ptGenie->atCamDev[s].hAcqDevice);
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) _CloseDoneEvent(&tGenieAcq[s]);

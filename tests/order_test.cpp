@@ -333,4 +333,24 @@ TEST_F(OrderTest, DoneEventOfAFailedOpenIsReusedByTheNextSetUp) {
   EXPECT_NE(tGenieAcq[1].hDoneEvent, nullptr);
 }
 
+// A set-up that fails part way has read some cameras' MAC texts without
+// counting them in iNumCams; a wanted entry for such a camera opens its slot
+// above iNumCams (the server handle is still the earlier set-up's), and
+// teardown must release that slot like any other.
+TEST_F(OrderTest, SlotOpenedAboveTheCameraCountIsReleasedByTeardown) {
+  SetUpCameras(3);
+  TearDownGenie();
+  ASSERT_EQ(CorSimFailNth("CorManGetServerByName", 3, 0), 0u);
+  CaptureStdout([&] { EXPECT_EQ(ztGenieSetup(0, nullptr, nullptr, &m_tGenie), -1); });
+  ASSERT_EQ(m_tGenie.iNumCams, 0);
+  ASSERT_NE(m_tGenie.atCamInfo[0].szMAC[0], '\0');
+  TableFromRecord();
+  m_atOrder[0].bUse = 1;
+  m_atOrder[0].iSlot = 0;
+  CaptureStdout([&] { _ztGenieOrder(&m_tGenie, m_atOrder); });
+  ASSERT_EQ(m_tGenie.atCamDev[0].bOpen, 1);
+  TearDownGenie();
+  ExpectNothingOpen();
+}
+
 }  // namespace

@@ -328,7 +328,9 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
     case kCmdFail: {
       const char *szOp = ptIn->PickValueInArray(kaszOps);
       const CORSTATUS ulStatus = ptIn->ConsumeBool() ? CORSIM_STATUS_TIMEOUT : CORSIM_STATUS_INJECTED;
-      CorSimFailNth(szOp, ptIn->ConsumeIntegralInRange<uint32_t>(1, kulMaxNth), ulStatus);
+      const uint32_t ulNth = ptIn->ConsumeIntegralInRange<uint32_t>(1, kulMaxNth);
+      if (bTrace) fprintf(stderr, "genie_fuzz:   call %u of %s fails with 0x%X\n", ulNth, szOp, ulStatus);
+      CorSimFailNth(szOp, ulNth, ulStatus);
       break;
     }
     case kCmdSetValue:
