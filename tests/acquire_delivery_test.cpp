@@ -135,6 +135,8 @@ struct NothingToCopyCase {
 
 class DeliveryNothingToCopyTest : public DeliveryTest, public testing::WithParamInterface<NothingToCopyCase> {};
 
+// A descriptor that asks for nothing leaves lError alone; one that asks for
+// rows it gives no valid place for is a failed copy.  Neither reads.
 TEST_P(DeliveryNothingToCopyTest, ReadsNothingAndStillCompletes) {
   auto ptHost = NewObject(0);
   Start(ptHost, 5);
@@ -150,13 +152,13 @@ TEST_P(DeliveryNothingToCopyTest, ReadsNothingAndStillCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, DeliveryNothingToCopyTest,
-    testing::Values(NothingToCopyCase{"NoDescriptor", [](HostObject *p) { p->tObj.ptImage = nullptr; }, 0},
-                    NothingToCopyCase{"NoImageMemory", [](HostObject *p) { p->tImage.pPixels = nullptr; }, 0},
+    testing::Values(NothingToCopyCase{"NoDescriptor", [](HostObject *p) { p->tObj.ptImage = nullptr; }, -1},
+                    NothingToCopyCase{"NoImageMemory", [](HostObject *p) { p->tImage.pPixels = nullptr; }, -1},
                     NothingToCopyCase{"ZeroRows", [](HostObject *p) { p->tImage.iRows = 0; }, 0},
                     NothingToCopyCase{"NegativeRows", [](HostObject *p) { p->tImage.iRows = -3; }, 0},
                     NothingToCopyCase{"ZeroRowLength", [](HostObject *p) { p->tImage.iRowLen = 0; }, 0},
                     NothingToCopyCase{"NegativeRowLengthStrided",
-                                      [](HostObject *p) { p->tImage.iRowLen = -640; }, 0},
+                                      [](HostObject *p) { p->tImage.iRowLen = -640; }, -1},
                     // A frame whose byte count does not fit 32 bits cannot be
                     // read in one call: a failed copy, not an overflow.
                     NothingToCopyCase{"FrameTooLargeForOneRead",

@@ -81,6 +81,7 @@ struct NullCase {
   bool bLandsFrame;     // a frame was started and is landed after the call
   size_t ulCallbacks;   // host callbacks in all
   bool bImageWritten;   // the frame was copied into the object's image
+  int32_t lError = 0;   // the record's error word afterwards: -1 for a copy that failed
 };
 
 void PrintTo(const NullCase &tCase, std::ostream *pOut) { *pOut << tCase.szName; }
@@ -107,7 +108,7 @@ TEST_P(NullPointerTest, GetsItsAnswerAndLeavesNothingHeld) {
     EXPECT_TRUE(ImageUntouched(*ptHost));
   }
   EXPECT_EQ(Pending(0), 0);
-  EXPECT_EQ(m_tGenie.lError, 0) << "nothing skipped counts as a failed copy";
+  EXPECT_EQ(m_tGenie.lError, tCase.lError);
   ExpectNoHoldLeft();
 }
 
@@ -166,13 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ptHost->tObj.ptImage = nullptr;
                    return ztGenieAcquire(&ptHost->tObj, 0, 1, piStatus, ptGenie);
                  },
-                 0, GENIE_STATUS_OK, true, 1, false},
+                 0, GENIE_STATUS_OK, true, 1, false, GENIE_LERROR_FAILED},
         NullCase{"AcquireImageMemory",
                  [](BadInputTest *, tGenie *ptGenie, HostObject *ptHost, int32_t *piStatus) {
                    ptHost->tImage.pPixels = nullptr;
                    return ztGenieAcquire(&ptHost->tObj, 0, 1, piStatus, ptGenie);
                  },
-                 0, GENIE_STATUS_OK, true, 1, false},
+                 0, GENIE_STATUS_OK, true, 1, false, GENIE_LERROR_FAILED},
         NullCase{"AcquireLiveRecordsWhenNothingIsLive",
                  [](BadInputTest *, tGenie *ptGenie, HostObject *ptHost, int32_t *piStatus) {
                    ptHost->tSettings.ptLiveView = nullptr;
@@ -460,8 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DescCase{"ZeroRows", kiW, 0, kiWide, 0, false},
                     DescCase{"NegativeRows", kiW, -3, kiWide, 0, false},
                     DescCase{"ZeroRowLength", 0, kiH, kiWide, 0, false},
-                    DescCase{"NegativeRowLength", -kiW, kiH, kiWide, 0, false},
-                    DescCase{"NegativeRowLengthEqualToThePitch", -kiW, kiH, -kiW, 0, false},
+                    DescCase{"NegativeRowLength", -kiW, kiH, kiWide, 0, true},
+                    DescCase{"NegativeRowLengthEqualToThePitch", -kiW, kiH, -kiW, 0, true},
                     DescCase{"RowLongerThanTheFrame", kiW + 1, kiH, kiWide + 1, 0, true},
                     DescCase{"MoreRowsThanTheFrame", kiW, kiH + 3, kiWide, 0, true},
                     DescCase{"AlmostEndlessRows", kiW, INT32_MAX, kiWide, 0, true},
