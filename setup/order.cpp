@@ -37,8 +37,11 @@ bool _StopLive(tGenie *ptGenie) {
     AtomicStore(&ptGenie->bLive, 0);
     const int32_t iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
     if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && AtomicLoad(&ptGenie->atCamDev[iLiveSlot].bOpen) != 0) {
-      // Nothing more of the abandoned object is read: the wait is bounded by
-      // a constant instead of the object's timeout.
+      // The slot forgets the object before the stop, so a frame that lands
+      // meanwhile is ignored rather than copied into it.  Nothing more of
+      // the abandoned object is read: the wait is bounded by a constant
+      // instead of the object's timeout.
+      AtomicStore(&tGenieAcq[iLiveSlot].ptAcqObj, static_cast<tAcqObject *>(nullptr));
       const CORHANDLE hXfer = ptGenie->atCamDev[iLiveSlot].hXfer;
       if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
       _AbandonSlot(iLiveSlot);
