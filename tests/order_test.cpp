@@ -164,9 +164,17 @@ TEST_F(OrderTest, ReopenedSlotKeepsWhatTheCameraWasLastGiven) {
   ptHost->tSettings.dExposure = 20.0;
   ptHost->tSettings.dGain = 1.5;
   ptHost->tSettings.dBlack = 10.0;
-  int32_t iStatus = -7;
-  ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 0, &iStatus, &m_tGenie), 0);
+  ptHost->tSettings.bTrigger = 1;
+  // A triggered frame: started, fired by hand, waited for.
+  const auto fnTriggeredFrame = [&] {
+    int32_t iStatus = -7;
+    ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 0, 0, &iStatus, &m_tGenie), 0);
+    ASSERT_EQ(CorSimFireTrigger(static_cast<uint32_t>(CorSimXferCamera(m_tGenie.atCamDev[1].hXfer))), 0u);
+    ASSERT_EQ(ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iStatus, &m_tGenie), 0);
+  };
+  fnTriggeredFrame();
   const tCamDev tCached = m_tGenie.atCamDev[1];
+  ASSERT_EQ(tGenieAcq[1].bTrigEnabled, 1);
 
   TableFromRecord();
   m_atOrder[1].bUse = 0;
@@ -188,12 +196,16 @@ TEST_F(OrderTest, ReopenedSlotKeepsWhatTheCameraWasLastGiven) {
   EXPECT_EQ(m_tGenie.atCamDev[1].dExposureSent, tCached.dExposureSent);
   EXPECT_EQ(m_tGenie.atCamDev[1].dGainSent, tCached.dGainSent);
   EXPECT_EQ(m_tGenie.atCamDev[1].dBlackSent, tCached.dBlackSent);
+  EXPECT_EQ(tGenieAcq[1].bTrigEnabled, 1) << "the trigger is still in force";
 
-  // Only what differs from the remembered values is written.
+  // Only what differs from the remembered values is written, and because
+  // the camera is remembered as triggered the write is bracketed by the
+  // trigger going off and on again (a forgotten trigger would give no off).
   CorSimClearCalls();
   ptHost->tSettings.dBlack = 11.0;
-  ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 0, &iStatus, &m_tGenie), 0);
-  EXPECT_EQ(LoggedFeatureWrites(), (std::vector<std::string>{"BlackLevel=11"}));
+  fnTriggeredFrame();
+  EXPECT_EQ(LoggedFeatureWrites(),
+            (std::vector<std::string>{"TriggerEnable=0", "BlackLevel=11", "TriggerEnable=1", "TriggerSource=0"}));
 }
 
 TEST_F(OrderTest, OpenFailingInTheMiddleLeavesLowerSlotsOpenAndNothingLeaked) {
