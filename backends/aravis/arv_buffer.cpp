@@ -1,6 +1,8 @@
 /* Frame buffers: zeroed host memory of width x height x bytes per pixel,
- * into which transfers copy complete frames, read back with every range
- * checked. */
+ * read back with every range checked.  A transfer's complete frames become
+ * their contents: a frame of exactly their size as the Aravis buffer that
+ * the frame buffer holds, which reads are served from, any other frame
+ * copied into the host memory (arv_delivery.cpp). */
 #include <string.h>
 
 #include "arv_pixel_format.h"
@@ -19,6 +21,13 @@ std::shared_ptr<tArvBuffer> _FindBuffer(CORHANDLE hBuffer) {
   tArvState &tState = _ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   return _ArvFind(tState.mapBuffers, hBuffer);
+}
+
+/* The first byte of the frame buffer's contents, vData.size() bytes: the
+ * held frame's image, or the buffer's own memory.  The caller holds
+ * mtxData. */
+const uint8_t *_Contents(const tArvBuffer &tBuffer) {
+  return tBuffer.pHeldImage != nullptr ? tBuffer.pHeldImage : tBuffer.vData.data();
 }
 
 CORSTATUS _NoBuffer(CORHANDLE hBuffer) {
@@ -76,7 +85,7 @@ CORSTATUS _BufferRead(CORHANDLE hBuffer, uint64_t ullOffset, void *pDest, uint32
     return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferRead: %u bytes at %llu of a %llu-byte buffer", ulSize,
                     static_cast<unsigned long long>(ullOffset), static_cast<unsigned long long>(ullBytes));
   }
-  memcpy(pDest, spBuffer->vData.data() + ullOffset, ulSize);
+  memcpy(pDest, _Contents(*spBuffer) + ullOffset, ulSize);
   return 0;
 }
 
@@ -105,7 +114,7 @@ CORSTATUS _BufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint3
   }
   const uint64_t ullOffset = ulY1 * ullRowBytes + static_cast<uint64_t>(ulX1) * spBuffer->ulBytesPerPixel;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
-  memcpy(pDest, spBuffer->vData.data() + ullOffset, static_cast<size_t>(ullBytes));
+  memcpy(pDest, _Contents(*spBuffer) + ullOffset, static_cast<size_t>(ullBytes));
   *pulCount = ulPixels;
   return 0;
 }
@@ -129,8 +138,9 @@ CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
     spBuffer = std::move(it->second);
     tState.mapBuffers.erase(it);
   }
-  // A transfer that still uses the buffer keeps its memory until it is
-  // freed itself; only the handle is gone.
+  // A transfer that still uses the buffer keeps its memory, and a frame it
+  // holds, until it is disconnected or freed itself; only the handle is
+  // gone.
   return 0;
 }
 

@@ -1,13 +1,19 @@
 /* The delivery thread of a transfer: it takes the buffers Aravis has
- * filled, one at a time, copies each complete frame that a start asked for
- * into the transfer's frame buffer, gives the buffer back to Aravis and
- * calls the registered callback.  Only then does it look at the next frame,
- * so a callback never overlaps the next frame's copy.
+ * filled, one at a time, puts each complete frame that a start asked for in
+ * the transfer's frame buffer and calls the registered callback.  Only then
+ * does it look at the next frame, so a callback never overlaps the next
+ * frame's arrival in the frame buffer.
  *
  * A frame is delivered when the transfer runs, the frame's first packet
  * arrived after the current start told the camera to acquire, Aravis
  * received it whole, and its pixels fit the frame buffer.  Everything else
  * is counted and handed back to Aravis unseen by the callback.
+ *
+ * A frame of exactly the frame buffer's size is not copied: the frame
+ * buffer keeps its Aravis buffer as its contents, and gives the one it held
+ * before back to the stream that one came from.  A frame of another size
+ * is copied into the frame buffer's own memory, the rows and columns both
+ * have, and its Aravis buffer goes straight back.
  */
 #include <string.h>
 
@@ -41,28 +47,60 @@ eFrameFate _FateOf(const tArvXfer &tXfer, ArvBuffer *ptBuffer) {
   return kFrameDeliver;
 }
 
-/* Copies the frame's pixels into the frame buffer, row by row where the
- * two differ in size: the rows and columns both have. */
-void _CopyFrame(ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
+/* Gives the held frame's buffer back to its stream, so that Aravis fills
+ * it again; with bKeep its image is first copied into the frame buffer's
+ * own memory, which then reads as the held frame did.  The caller holds the
+ * frame buffer's mtxData, so no read of the held image is under way. */
+void _GiveBackHeld(tArvBuffer &tFrame, bool bKeep) {
+  if (tFrame.ptHeld == nullptr) return;
+  if (bKeep) memcpy(tFrame.vData.data(), tFrame.pHeldImage, tFrame.vData.size());
+  arv_stream_push_buffer(tFrame.ptHeldFrom, tFrame.ptHeld);
+  tFrame.ptHeld = nullptr;
+  tFrame.ptHeldFrom = nullptr;
+  tFrame.pHeldImage = nullptr;
+}
+
+/* Makes the filled buffer's frame the frame buffer's contents, and hands
+ * the buffer back to the stream unless the frame buffer keeps it. */
+void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
   size_t ulImageBytes = 0;
   const uint8_t *pImage = static_cast<const uint8_t *>(arv_buffer_get_image_data(ptBuffer, &ulImageBytes));
   const gint iWidth = arv_buffer_get_image_width(ptBuffer);
   const gint iHeight = arv_buffer_get_image_height(ptBuffer);
-  if (pImage == nullptr || iWidth <= 0 || iHeight <= 0) return;
+  std::lock_guard<std::mutex> lkData(tFrame.mtxData);
+  if (pImage == nullptr || iWidth <= 0 || iHeight <= 0) {
+    // Nothing to show: the frame buffer keeps what it has.
+    arv_stream_push_buffer(ptStream, ptBuffer);
+    return;
+  }
+  const bool bExact = static_cast<uint32_t>(iWidth) == tFrame.ulWidth &&
+                      static_cast<uint32_t>(iHeight) == tFrame.ulHeight && ulImageBytes >= tFrame.vData.size();
+  if (bExact) {
+    _GiveBackHeld(tFrame, false);
+    tFrame.ptHeld = ptBuffer;
+    tFrame.ptHeldFrom = ptStream;
+    tFrame.pHeldImage = pImage;
+    return;
+  }
+  // The frame covers part of the frame buffer at most; the rest keeps the
+  // last frame, so a held one is copied in before it goes back.
+  _GiveBackHeld(tFrame, true);
   const size_t ulSourceRow = static_cast<size_t>(iWidth) * tFrame.ulBytesPerPixel;
   const size_t ulDestRow = static_cast<size_t>(tFrame.ulWidth) * tFrame.ulBytesPerPixel;
   const size_t ulRows = std::min({static_cast<size_t>(iHeight), static_cast<size_t>(tFrame.ulHeight),
                                   ulImageBytes / ulSourceRow});
   const size_t ulRowBytes = std::min(ulSourceRow, ulDestRow);
-  std::lock_guard<std::mutex> lkData(tFrame.mtxData);
   if (ulSourceRow == ulDestRow) {
     memcpy(tFrame.vData.data(), pImage, ulRows * ulRowBytes);
-    return;
+  } else {
+    for (size_t r = 0; r < ulRows; ++r) {
+      memcpy(tFrame.vData.data() + r * ulDestRow, pImage + r * ulSourceRow, ulRowBytes);
+    }
   }
-  for (size_t r = 0; r < ulRows; ++r) memcpy(tFrame.vData.data() + r * ulDestRow, pImage + r * ulSourceRow, ulRowBytes);
+  arv_stream_push_buffer(ptStream, ptBuffer);
 }
 
-/* Hands one filled buffer on, and back to Aravis. */
+/* Hands one filled buffer on: into the frame buffer, or back to Aravis. */
 void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
   CORCALLBACK pfnCallback = nullptr;
   void *pContext = nullptr;
@@ -99,8 +137,7 @@ void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
     ulEventType = tXfer.ulEventType;
   }
 
-  _CopyFrame(ptBuffer, *tXfer.spBuffer);
-  arv_stream_push_buffer(ptStream, ptBuffer);
+  _PutFrame(ptStream, ptBuffer, *tXfer.spBuffer);
   if (pfnCallback != nullptr) pfnCallback(pContext, ulEventType, ulEvents);
   if (bLast) {
     // The start has its frames: the camera stops, unless a newer start has
@@ -128,6 +165,11 @@ void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *pt
 }
 
 bool _ArvOnDeliveryThreadOf(const tArvXfer &tXfer) { return t_ptDeliveryOf == &tXfer; }
+
+void _ArvTakeBackHeldFrame(tArvBuffer &tFrame, ArvStream *ptStream) {
+  std::lock_guard<std::mutex> lkData(tFrame.mtxData);
+  if (tFrame.ptHeldFrom == ptStream) _GiveBackHeld(tFrame, true);
+}
 
 void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer) {
   tArvXfer &tXfer = *spXfer;

@@ -19,6 +19,13 @@ tArvCamera::~tArvCamera() {
   if (ptCamera != nullptr) g_object_unref(ptCamera);
 }
 
+tArvBuffer::~tArvBuffer() {
+  // Every stream takes its buffer back before it closes, so a frame is
+  // still held here only if its stream was never closed; the buffer is
+  // then the frame buffer's alone.
+  if (ptHeld != nullptr) g_object_unref(ptHeld);
+}
+
 tArvState &_ArvState() {
   // Never destroyed: transfers' threads may still look at it while the
   // process exits.

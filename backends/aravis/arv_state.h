@@ -8,8 +8,9 @@
  * inside it.
  *
  * Lock order, outermost first: a camera's mtxIo, a transfer's mtx, the
- * state's mtx, a buffer's mtxData.  No lock is held while a transfer
- * callback runs.
+ * state's mtx, a buffer's mtxData.  Aravis's own queue locks come inside
+ * mtxData, which is held while a frame's Aravis buffer goes back to its
+ * stream.  No lock is held while a transfer callback runs.
  */
 #ifndef FENNICK_BACKENDS_ARAVIS_ARV_STATE_H
 #define FENNICK_BACKENDS_ARAVIS_ARV_STATE_H
@@ -95,21 +96,36 @@ struct tArvFeatureObject {
   CORHANDLE hServer = 0;
 };
 
-/* A frame buffer in host memory: width x height x bytes per pixel. */
+/* A frame buffer: width x height x bytes per pixel.  Its contents are
+ * either its own host memory or, after a frame of exactly its size, that
+ * frame's Aravis buffer itself, kept out of its stream until the next frame
+ * replaces it or the stream closes, so that the frame is not copied once
+ * more on the way to the host. */
 struct tArvBuffer {
   uint32_t ulWidth = 0;
   uint32_t ulHeight = 0;
   uint32_t ulFormat = 0;
   uint32_t ulBytesPerPixel = 0;
   uint32_t ulType = 0;
-  std::mutex mtxData; /* the delivery thread writes while callers read */
+  /* Guards vData and the held frame: the delivery threads replace them
+   * while callers read. */
+  std::mutex mtxData;
   std::vector<uint8_t> vData;
+  /* The held frame, all null while vData is the contents: the Aravis
+   * buffer, the stream it is given back to and its image, which has at
+   * least vData.size() bytes.  The stream outlives the hold: it is only
+   * destroyed after it has taken its buffer back. */
+  ArvBuffer *ptHeld = nullptr;
+  ArvStream *ptHeldFrom = nullptr;
+  const uint8_t *pHeldImage = nullptr;
+
+  ~tArvBuffer();
 };
 
 /* What a transfer has seen, for the control interface and for the text of
  * a wait's time-out. */
 struct tArvXferCounts {
-  uint64_t ullDelivered = 0;  /* complete frames copied and called back */
+  uint64_t ullDelivered = 0;  /* complete frames put in the frame buffer and called back */
   uint64_t ullIncomplete = 0; /* frames Aravis gave up on: missing packets, time-outs */
   uint64_t ullDiscarded = 0;  /* complete frames nobody asked for: before a start, after the count */
   uint64_t ullRejected = 0;   /* complete frames whose format does not fit the frame buffer */

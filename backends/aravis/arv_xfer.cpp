@@ -17,8 +17,11 @@
 
 namespace {
 
-// Buffers Aravis fills while the delivery thread copies the last frame: a
-// few are enough for a camera that sends faster than a host takes.
+// Buffers Aravis fills while the delivery thread hands on the last frame: a
+// few are enough for a camera that sends faster than a host takes.  Once a
+// frame has come, one of them is the frame buffer's contents, which leaves
+// three for receiving; with 1280x1024 frames at 60 Hz Aravis never ran
+// short of one.
 constexpr uint32_t kulPoolBuffers = 4;
 
 std::shared_ptr<tArvXfer> _FindXfer(CORHANDLE hXfer) {
@@ -255,7 +258,10 @@ CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
 
 void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream) {
   _ArvStopCameraFor(*tXfer.spCamera, tXfer, 0);
-  if (ptStream != nullptr) g_object_unref(ptStream);
+  if (ptStream == nullptr) return;
+  // The frame buffer reads its last frame also once the stream is gone.
+  _ArvTakeBackHeldFrame(*tXfer.spBuffer, ptStream);
+  g_object_unref(ptStream);
 }
 
 extern "C" {

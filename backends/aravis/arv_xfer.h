@@ -21,6 +21,12 @@ void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *pt
 /* True when the calling thread is that transfer's delivery thread. */
 bool _ArvOnDeliveryThreadOf(const tArvXfer &tXfer);
 
+/* Before a stream goes: when the frame buffer holds a frame of that
+ * stream, its image is copied into the frame buffer's own memory, where
+ * reads find it from then on, and its buffer is given back to the stream.
+ * A frame held from another stream stays. */
+void _ArvTakeBackHeldFrame(tArvBuffer &tFrame, ArvStream *ptStream);
+
 /* Tells the camera to acquire for start ullStart of the transfer, stopping
  * whatever it acquired before.  The caller holds the camera's mtxIo. */
 CORSTATUS _ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
@@ -34,8 +40,9 @@ CORSTATUS _ArvPrepareCamera(tArvCamera &tCamera);
 CORSTATUS _ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
 
 /* Ends a transfer's stream after its delivery thread has ended: stops the
- * camera if it still acquires for the transfer, then destroys the stream,
- * which ends Aravis's stream thread and frees the buffers still queued. */
+ * camera if it still acquires for the transfer, takes back the frame the
+ * frame buffer holds from the stream, then destroys the stream, which ends
+ * Aravis's stream thread and frees the buffers still queued. */
 void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_XFER_H */

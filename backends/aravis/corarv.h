@@ -48,7 +48,7 @@ extern "C" {
 /* ---------------------------------------------------------------------------
  * What a transfer has seen since it was made. */
 typedef struct CorArvXferCounts {
-  uint64_t ullDelivered;  /* complete frames copied into the frame buffer and called back */
+  uint64_t ullDelivered;  /* complete frames put in the frame buffer and called back */
   uint64_t ullIncomplete; /* frames Aravis did not complete: missing packets, time-outs */
   uint64_t ullDiscarded;  /* complete frames that came while no start asked for one */
   uint64_t ullRejected;   /* complete frames whose pixel format does not fit the frame buffer */

@@ -3,11 +3,12 @@
  *
  * The library's run is a host that starts Fennick's live acquisition and
  * lets frames land in its image: Aravis's stream thread receives them, the
- * backend's delivery thread copies each into its frame buffer and calls
- * Fennick, which copies it into the host image.  The baseline is Aravis's
- * own API doing the least that gets the same frames into host memory: a
- * stream with the same pool of buffers and a loop that takes each complete
- * frame, copies it into the host image and gives the buffer back.
+ * backend's delivery thread makes each its frame buffer's contents (holding
+ * the Aravis buffer, not copying it) and calls Fennick, which copies it into
+ * the host image.  The baseline is Aravis's own API doing the least that
+ * gets the same frames into host memory: a stream with the same pool of
+ * buffers and a loop that takes each complete frame, copies it into the
+ * host image and gives the buffer back.
  *
  * Reported: frames per second (both sides run at the camera's rate, so the
  * ratio shows frames lost on the way) and the process's CPU time per frame,

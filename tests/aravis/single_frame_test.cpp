@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "arv_suite.h"
+#include "corapi.h"
+#include "genie.h"
 
 namespace {
 
@@ -73,6 +76,27 @@ TEST_F(ArvSuite, SuccessiveFramesAreNewFrames) {
   }
   EXPECT_NE(aiOffset[0], aiOffset[1]) << "the second acquisition delivered the first frame again";
   EXPECT_EQ(DoneRecorder::Count(), 2u);
+}
+
+// The frame buffer keeps the last frame when its transfer is disconnected:
+// the backend serves reads from the frame's own Aravis buffer while the
+// stream runs, and must copy that frame out before the stream goes.
+TEST_F(ArvSuite, FrameBufferStillHoldsTheLastFrameAfterItsTransferCloses) {
+  SetUpFennick();
+  HostObject *ptHost = NewObject(0);
+  int32_t iStatus = -1;
+  ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 0, &iStatus, &m_tGenie), 0);
+  ASSERT_EQ(iStatus, 0);
+  const size_t ulBytes = static_cast<size_t>(ptHost->tImage.iRowLen) * ptHost->tImage.iRows;
+  const std::vector<uint8_t> abFrame(ptHost->abPixels.begin(), ptHost->abPixels.begin() + ulBytes);
+
+  const CORHANDLE hXfer = m_tGenie.atCamDev[0].hXfer;
+  ASSERT_EQ(CorXferDisconnect(hXfer), 0u);
+  std::vector<uint8_t> abAfter(ulBytes, 0);
+  ASSERT_EQ(CorBufferRead(tGenieAcq[0].hBuffer, 0, 0, abAfter.data(), static_cast<uint32_t>(ulBytes)), 0u);
+  EXPECT_TRUE(abAfter == abFrame) << "the frame buffer lost the frame with its transfer";
+  // Teardown finds the transfer as set-up left it.
+  ASSERT_EQ(CorXferConnect(hXfer), 0u);
 }
 
 }  // namespace
