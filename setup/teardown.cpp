@@ -50,11 +50,11 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie)
     printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
     fflush(stdout);
   }
-  // Every open slot is released, not only those below iNumCams: the camera
-  // order can open a slot above it (a wanted entry for a slot that set-up
-  // left empty, or a record whose set-up failed part way), and the loop
-  // below closes every slot, so such a slot would otherwise leak for good.
-  // It also means a damaged iNumCams is never used as an index.
+  // Every open slot is released, not only those below iNumCams: after a
+  // set-up that failed part way the record names cameras it read but did
+  // not count, the camera order can open their slots above iNumCams, and
+  // the loop below closes every slot, so such a slot would otherwise leak
+  // for good.  It also means a damaged iNumCams is never used as an index.
   _StopRunningTransfers(ptGenie);
 
   // Each kind of release runs over all slots before the next kind starts.
