@@ -22,25 +22,22 @@ constexpr int64_t kllMaxFrameBytes = INT32_MAX;
 constexpr int32_t kbLiveFrameLanded = 1;
 
 /* Copies the frame from the slot's buffer into the object's image, reading
- * each field of the image descriptor once.  A descriptor with no rows, or
- * rows of no bytes, asks for nothing and reads nothing.  One that asks for
- * rows but has no descriptor, no image memory or a negative row length
- * cannot be honoured: nothing is read and the copy counts as failed, as a
- * camera library refusing the read would make it.  A failed read marks the
- * record's lError and ends the copy; rows already copied stay. */
+ * each field of the image descriptor once.  A descriptor without image
+ * memory, without rows or with rows of no bytes reads nothing.  A negative
+ * row length would hand the camera library a count it must refuse, so it
+ * is not passed on: the copy counts as failed at once, as that refusal
+ * would make it.  A failed read marks the record's lError and ends the
+ * copy; rows already copied stay. */
 void _CopyFrame(const tGenieAcqEntry *ptEntry, const tAcqObject *ptObj, tGenie *ptGenie) {
   const tImageDesc *ptImage = ptObj->ptImage;
-  if (ptImage == nullptr) {
-    AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
-    return;
-  }
+  if (ptImage == nullptr) return;
   uint8_t *pPixels = ptImage->pPixels;
   const int32_t iRowLen = ptImage->iRowLen;
   const int32_t iRows = ptImage->iRows;
   const int32_t iPitch = ptImage->iPitch;
   const int32_t iFirstRow = ptImage->iFirstRow;
-  if (iRows <= 0 || iRowLen == 0) return;
-  if (pPixels == nullptr || iRowLen < 0) {
+  if (pPixels == nullptr || iRows <= 0 || iRowLen == 0) return;
+  if (iRowLen < 0) {
     AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
     return;
   }

@@ -135,8 +135,8 @@ struct NothingToCopyCase {
 
 class DeliveryNothingToCopyTest : public DeliveryTest, public testing::WithParamInterface<NothingToCopyCase> {};
 
-// A descriptor that asks for nothing leaves lError alone; one that asks for
-// rows it gives no valid place for is a failed copy.  Neither reads.
+// A descriptor without memory or that asks for nothing leaves lError alone;
+// a negative row length is a failed copy.  Neither reads.
 TEST_P(DeliveryNothingToCopyTest, ReadsNothingAndStillCompletes) {
   auto ptHost = NewObject(0);
   Start(ptHost, 5);
@@ -152,8 +152,8 @@ TEST_P(DeliveryNothingToCopyTest, ReadsNothingAndStillCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, DeliveryNothingToCopyTest,
-    testing::Values(NothingToCopyCase{"NoDescriptor", [](HostObject *p) { p->tObj.ptImage = nullptr; }, -1},
-                    NothingToCopyCase{"NoImageMemory", [](HostObject *p) { p->tImage.pPixels = nullptr; }, -1},
+    testing::Values(NothingToCopyCase{"NoDescriptor", [](HostObject *p) { p->tObj.ptImage = nullptr; }, 0},
+                    NothingToCopyCase{"NoImageMemory", [](HostObject *p) { p->tImage.pPixels = nullptr; }, 0},
                     NothingToCopyCase{"ZeroRows", [](HostObject *p) { p->tImage.iRows = 0; }, 0},
                     NothingToCopyCase{"NegativeRows", [](HostObject *p) { p->tImage.iRows = -3; }, 0},
                     NothingToCopyCase{"ZeroRowLength", [](HostObject *p) { p->tImage.iRowLen = 0; }, 0},

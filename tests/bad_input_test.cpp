@@ -81,7 +81,6 @@ struct NullCase {
   bool bLandsFrame;     // a frame was started and is landed after the call
   size_t ulCallbacks;   // host callbacks in all
   bool bImageWritten;   // the frame was copied into the object's image
-  int32_t lError = 0;   // the record's error word afterwards: -1 for a copy that failed
 };
 
 void PrintTo(const NullCase &tCase, std::ostream *pOut) { *pOut << tCase.szName; }
@@ -108,7 +107,7 @@ TEST_P(NullPointerTest, GetsItsAnswerAndLeavesNothingHeld) {
     EXPECT_TRUE(ImageUntouched(*ptHost));
   }
   EXPECT_EQ(Pending(0), 0);
-  EXPECT_EQ(m_tGenie.lError, tCase.lError);
+  EXPECT_EQ(m_tGenie.lError, 0) << "nothing skipped counts as a failed copy";
   ExpectNoHoldLeft();
 }
 
@@ -167,13 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ptHost->tObj.ptImage = nullptr;
                    return ztGenieAcquire(&ptHost->tObj, 0, 1, piStatus, ptGenie);
                  },
-                 0, GENIE_STATUS_OK, true, 1, false, GENIE_LERROR_FAILED},
+                 0, GENIE_STATUS_OK, true, 1, false},
         NullCase{"AcquireImageMemory",
                  [](BadInputTest *, tGenie *ptGenie, HostObject *ptHost, int32_t *piStatus) {
                    ptHost->tImage.pPixels = nullptr;
                    return ztGenieAcquire(&ptHost->tObj, 0, 1, piStatus, ptGenie);
                  },
-                 0, GENIE_STATUS_OK, true, 1, false, GENIE_LERROR_FAILED},
+                 0, GENIE_STATUS_OK, true, 1, false},
         NullCase{"AcquireLiveRecordsWhenNothingIsLive",
                  [](BadInputTest *, tGenie *ptGenie, HostObject *ptHost, int32_t *piStatus) {
                    ptHost->tSettings.ptLiveView = nullptr;
