@@ -67,6 +67,12 @@ constexpr int16_t kanBadHostCams[] = {-1, GENIE_MAX_CAMS, INT16_MAX};
 // Enough order calls to stop the live acquisition and wait out every slot,
 // each of which may end the call early after a forced completion.
 constexpr int32_t kiDrainTries = 4 * GENIE_MAX_CAMS;
+// How long a quiet point gives the lock words to settle: a completion clears
+// its pending flag before it drops its read hold and frees the completion
+// lock, so a frame callback can still be taking those two steps when the
+// last pending flag reads clear.  A word left held stays so far longer.
+constexpr auto kSettleTime = std::chrono::seconds(1);
+constexpr auto kSettlePoll = std::chrono::milliseconds(1);
 
 // The settings an object keeps for the whole run.  They never change once
 // the threads run, because the library reads another thread's object when it
@@ -338,13 +344,23 @@ class StressTest : public GenieFixture {
     }
   }
 
+  bool LockWordsFree() const {
+    if (AtomicLoad(&m_tGenie.lRWState) != 0) return false;
+    for (const tGenieAcqEntry &tEntry : tGenieAcq) {
+      if (AtomicLoad(&tEntry.lRWState) != 0 || AtomicLoad(&tEntry.lDoneLock) != 0) return false;
+    }
+    return true;
+  }
+
   void ExpectQuiet() {
-    EXPECT_EQ(m_tGenie.bLive, 0);
-    EXPECT_EQ(m_tGenie.lRWState, 0) << "record lock word";
+    const auto tDeadline = std::chrono::steady_clock::now() + kSettleTime;
+    while (!LockWordsFree() && std::chrono::steady_clock::now() < tDeadline) std::this_thread::sleep_for(kSettlePoll);
+    EXPECT_EQ(AtomicLoad(&m_tGenie.bLive), 0);
+    EXPECT_EQ(AtomicLoad(&m_tGenie.lRWState), 0) << "record lock word";
     for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-      EXPECT_EQ(tGenieAcq[s].bPending, 0) << "slot " << s;
-      EXPECT_EQ(tGenieAcq[s].lRWState, 0) << "per-camera lock word of slot " << s;
-      EXPECT_EQ(tGenieAcq[s].lDoneLock, 0) << "completion lock word of slot " << s;
+      EXPECT_EQ(AtomicLoad(&tGenieAcq[s].bPending), 0) << "slot " << s;
+      EXPECT_EQ(AtomicLoad(&tGenieAcq[s].lRWState), 0) << "per-camera lock word of slot " << s;
+      EXPECT_EQ(AtomicLoad(&tGenieAcq[s].lDoneLock), 0) << "completion lock word of slot " << s;
     }
   }
 
@@ -445,7 +461,7 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
     EXPECT_EQ(tOpen.ulBuffers, tLeaks.ulBuffers) << "buffers left open besides those whose free failed";
     EXPECT_EQ(tOpen.ulTransfers, tLeaks.ulTransfers) << "transfers left open besides those whose free failed";
     EXPECT_EQ(tOpen.ulFeatures, tLeaks.ulFeatures);
-    EXPECT_EQ(m_tGenie.lRWState, 0);
+    EXPECT_EQ(AtomicLoad(&m_tGenie.lRWState), 0);
   }
 
   const tLedgerTotals tTotals = LedgerTotals();
