@@ -126,10 +126,17 @@ int32_t _PendingCount() {
   return iPending;
 }
 
-/* Teardown, counting the pending frames it drops without a callback. */
+/* Teardown, counting the pending frames it drops without a callback.  A
+ * frame fired earlier (a software trigger, a frame landed in the
+ * background) can still land and complete while teardown runs, before
+ * teardown stops its transfer; that one was completed, not dropped. */
 void _TearDown(uint64_t *pullDropped) {
-  *pullDropped += static_cast<uint64_t>(_PendingCount());
+  const int32_t iPendingBefore = _PendingCount();
+  const uint64_t ullCallbacksBefore = LedgerTotals().ullCompletions;
   _Expect(ztGenieTearDown(&s_tGenie) == 0, "teardown's result");
+  const int64_t llCalled = static_cast<int64_t>(LedgerTotals().ullCompletions - ullCallbacksBefore);
+  _Expect(llCalled <= iPendingBefore, "teardown completed more than was pending", llCalled, iPendingBefore);
+  *pullDropped += static_cast<uint64_t>(iPendingBefore - llCalled);
 }
 
 /* True when the library holds the object: it runs the live acquisition or
