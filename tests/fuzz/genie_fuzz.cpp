@@ -22,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "atomic_field.h"
@@ -120,23 +121,36 @@ void _ExpectAcquireStatus(int32_t iStatus) {
           "status word of an acquisition export", iStatus);
 }
 
-int32_t _PendingCount() {
-  int32_t iPending = 0;
-  for (const tGenieAcqEntry &tEntry : tGenieAcq) iPending += AtomicLoad(&tEntry.bPending) != 0 ? 1 : 0;
-  return iPending;
+/* The user values of the acquisitions pending now. */
+std::vector<int32_t> _PendingUserValues() {
+  std::vector<int32_t> alUserVals;
+  for (const tGenieAcqEntry &tEntry : tGenieAcq) {
+    if (AtomicLoad(&tEntry.bPending) != 0) alUserVals.push_back(AtomicLoad(&tEntry.lUserVal));
+  }
+  return alUserVals;
 }
 
-/* Teardown, counting the pending frames it drops without a callback.  A
- * frame fired earlier (a software trigger, a frame landed in the
- * background) can still land and complete while teardown runs, before
- * teardown stops its transfer; that one was completed, not dropped. */
+/* How many of the acquisitions that were pending (by their user values)
+ * an export dropped: no longer pending and never completed.  A frame can
+ * land and complete on the camera library's thread at any moment of the
+ * export, also between two readings here, so each acquisition is judged by
+ * the ledger's own record of it rather than by counts taken before and
+ * after. */
+uint64_t _Dropped(const std::vector<int32_t> &alWerePending) {
+  const std::vector<int32_t> alStillPending = _PendingUserValues();
+  uint64_t ullDropped = 0;
+  for (const int32_t lUserVal : alWerePending) {
+    const bool bStill = std::find(alStillPending.begin(), alStillPending.end(), lUserVal) != alStillPending.end();
+    if (!bStill && LedgerCalls(lUserVal) == 0) ++ullDropped;
+  }
+  return ullDropped;
+}
+
+/* Teardown, counting the pending frames it drops without a callback. */
 void _TearDown(uint64_t *pullDropped) {
-  const int32_t iPendingBefore = _PendingCount();
-  const uint64_t ullCallbacksBefore = LedgerTotals().ullCompletions;
+  const std::vector<int32_t> alPending = _PendingUserValues();
   _Expect(ztGenieTearDown(&s_tGenie) == 0, "teardown's result");
-  const int64_t llCalled = static_cast<int64_t>(LedgerTotals().ullCompletions - ullCallbacksBefore);
-  _Expect(llCalled <= iPendingBefore, "teardown completed more than was pending", llCalled, iPendingBefore);
-  *pullDropped += static_cast<uint64_t>(iPendingBefore - llCalled);
+  *pullDropped += _Dropped(alPending);
 }
 
 /* True when the library holds the object: it runs the live acquisition or
@@ -221,16 +235,11 @@ void _Order(FuzzedDataProvider *ptIn, uint64_t *pullDropped) {
       atOrder[j].iWidth = atOrder[j].iHeight = 0;
     }
   }
-  const int32_t iPendingBefore = _PendingCount();
-  const uint64_t ullCallbacksBefore = LedgerTotals().ullCompletions;
-  _Expect(_ztGenieOrder(&s_tGenie, atOrder) == 0, "the order's result");
-  const int32_t iPendingAfter = _PendingCount();
   // The order completes pending frames or, for an object given up, drops
   // them; it starts none.
-  const int64_t llCleared = iPendingBefore - iPendingAfter;
-  const int64_t llCalled = static_cast<int64_t>(LedgerTotals().ullCompletions - ullCallbacksBefore);
-  _Expect(llCleared >= llCalled, "the order completed more than was pending", llCalled, llCleared);
-  *pullDropped += static_cast<uint64_t>(llCleared - llCalled);
+  const std::vector<int32_t> alPending = _PendingUserValues();
+  _Expect(_ztGenieOrder(&s_tGenie, atOrder) == 0, "the order's result");
+  *pullDropped += _Dropped(alPending);
 }
 
 void _SetValue(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
