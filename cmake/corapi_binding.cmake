@@ -76,12 +76,13 @@ function(fennick_corapi_name out decorated form)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# fennick_corapi_export_def(<file> FORMS <form>... [OMIT <Name@N>...])
+# fennick_corapi_export_def(<file> FORMS <form>... [OMIT <Name@N>...] [EXTRA <line>...])
 #
 # Writes a .def that exports each operation (but those omitted) under every
-# form given, each an alias of the function the compiler named Name@N.
+# form given, each an alias of the function the compiler named Name@N, and
+# then the extra lines.
 function(fennick_corapi_export_def file)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FORMS;OMIT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FORMS;OMIT;EXTRA")
   fennick_corapi_operations(operations)
   set(text "; Written by the build from sdk/corapi.def: export names (${arg_FORMS}).\nEXPORTS\n")
   foreach(decorated IN LISTS operations)
@@ -96,6 +97,9 @@ function(fennick_corapi_export_def file)
         string(APPEND text "    ${name} = ${decorated}\n")
       endif()
     endforeach()
+  endforeach()
+  foreach(line IN LISTS arg_EXTRA)
+    string(APPEND text "    ${line}\n")
   endforeach()
   fennick_corapi_write(${file} "${text}")
 endfunction()

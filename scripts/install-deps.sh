@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
   wine wine32:i386
   libgtest-dev googletest libbenchmark-dev libpng-dev libstb-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm lld
   libaravis-dev libusb-1.0-0-dev aravis-tools iproute2
 )
 
