@@ -47,6 +47,15 @@ function(fennick_corapi_write file text)
   file(WRITE ${file} "${text}")
 endfunction()
 
+# fennick_corapi_check_form(<form>)
+#
+# Stops the configure with the choices when <form> is not a naming.
+function(fennick_corapi_check_form form)
+  if(NOT form IN_LIST FENNICK_CORAPI_FORMS)
+    message(FATAL_ERROR "Fennick: '${form}' is not a CorAPI naming; use one of ${FENNICK_CORAPI_FORMS}")
+  endif()
+endfunction()
+
 # fennick_corapi_operations(<out>)
 #
 # Sets <out> to the operations of sdk/corapi.def, each as "Name@N".
@@ -71,7 +80,7 @@ function(fennick_corapi_name out decorated form)
   elseif(form STREQUAL "msvc")
     set(name _${decorated})
   else()
-    message(FATAL_ERROR "Fennick: '${form}' is not a CorAPI naming; use one of ${FENNICK_CORAPI_FORMS}")
+    fennick_corapi_check_form(${form})
   endif()
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
@@ -112,9 +121,7 @@ endfunction()
 # links it.  Plain names need dlltool's -k (ld's own --out-implib is wrong
 # for them); MSVC names are given to dlltool as an import name (==).
 function(fennick_corapi_import_library form out_target)
-  if(NOT form IN_LIST FENNICK_CORAPI_FORMS)
-    message(FATAL_ERROR "Fennick: '${form}' is not a CorAPI naming; use one of ${FENNICK_CORAPI_FORMS}")
-  endif()
+  fennick_corapi_check_form(${form})
   set(target fennick_corapi_import_${form})
   set(${out_target} ${target} PARENT_SCOPE)
   if(TARGET ${target})

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr CORSTATUS kStubRefusal = 0xC0DE0001u;  // the status of every operation
+constexpr const char *kStubInfo = "refused";
 constexpr const char *kStubLevel = "Error";
 constexpr const char *kStubModule = "binding test stub";
 
@@ -32,7 +33,7 @@ CORSTATUS COR_CALL CorManGetServerByName(const char *, CORHANDLE *) { return kSt
 CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS, char *szId, uint32_t ulIdSize, char *szInfo, uint32_t ulInfoSize,
                                          char *szLevel, uint32_t ulLevelSize, char *szModule, uint32_t ulModuleSize) {
   CopyText(szId, ulIdSize, CORAPI_STUB_NAME);
-  CopyText(szInfo, ulInfoSize, "refused");
+  CopyText(szInfo, ulInfoSize, kStubInfo);
   CopyText(szLevel, ulLevelSize, kStubLevel);
   CopyText(szModule, ulModuleSize, kStubModule);
   return 0;
