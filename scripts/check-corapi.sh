@@ -166,12 +166,17 @@ if [ ${#unresolved[@]} -eq 0 ]; then
   echo "All imports resolve: the loader will bind Fennick.dll to this $library_name."
 else
   status=1
-  echo "${#unresolved[@]} imports will not resolve (${unresolved[*]}):"
+  import_count=$(( ${#imported_by_base[@]} + ${#extra_imports[@]} ))
+  if [ ${#unresolved[@]} -eq "$import_count" ]; then
+    echo "None of the $import_count imports will resolve:"
+  else
+    echo "${#unresolved[@]} of $import_count imports will not resolve (${unresolved[*]}):"
+  fi
   echo "  the loader will refuse Fennick.dll beside this $library_name."
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "  ${#missing[@]} operations are exported under no name (${missing[*]}): no build of Fennick"
-    echo "  binds to this library; it is not the camera library Fennick calls, or another version of it."
-  else
+    echo "  Exported under no name: ${missing[*]}. No build of Fennick binds to this library:"
+    echo "  it is not the camera library Fennick calls, or another version of it."
+  elif [ ${#size_mismatches[@]} -eq 0 ]; then
     advice=""
     for form in "${forms[@]}"; do
       if [ "${form_count[$form]:-0}" -eq ${#operations[@]} ]; then
@@ -179,14 +184,15 @@ else
         break
       fi
     done
-    [ -n "$advice" ] || advice="The library mixes its names: rebuild Fennick with its own import library"
+    [ -n "$advice" ] || advice="The library mixes its names, so only its own import library binds to it"
     echo "  $advice,"
     echo "  or link the vendor's import library with -DFENNICK_CORAPI_IMPORT_LIB=/path/to/CorAPI.lib."
   fi
 fi
 if [ ${#size_mismatches[@]} -gt 0 ]; then
   status=1
-  echo "The argument sizes differ: calls would unbalance the stack even where a name binds."
+  echo "The argument sizes differ, which no setting fixes: calls would unbalance the stack even"
+  echo "where a name binds.  It is not the camera library Fennick calls, or another version of it."
   printf '  %s\n' "${size_mismatches[@]}"
 fi
 exit "$status"
