@@ -38,7 +38,7 @@ usage() {
   exit 2
 }
 
-[ $# -ge 1 ] && [ $# -le 2 ] || usage
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then usage; fi
 vendor_dll=$1
 fennick_dll=${2:-}
 [ -r "$operations_def" ] || { echo "check-corapi: cannot read the list of operations $operations_def" >&2; exit 2; }
@@ -131,7 +131,8 @@ for decorated in "${operations[@]}"; do
     exports_text=missing
     missing+=("$base")
   else
-    exports_text=$(IFS=,; echo "${found[*]}" | sed 's/,/, /g')
+    exports_text=$(IFS=,; echo "${found[*]}")
+    exports_text=${exports_text//,/, }
   fi
 
   import=${imported_by_base[$base]:-}
