@@ -14,22 +14,14 @@ version=$4
 dll=$prefix/bin/Fennick.dll
 readonly expected_imports="CorAPI.dll KERNEL32.dll msvcrt.dll"
 
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 headers=$("$objdump" -p "$dll")
 
 # The names in the export table's name pointer table, one per line.
-exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { in_table = 1; next }
+check_exports_match_def "$def" "$(awk '/^\[Ordinal\/Name Pointer\] Table/ { in_table = 1; next }
                in_table && /^\t\[ *[0-9]+\] / { print $NF; next }
-               in_table { in_table = 0 }' <<<"$headers" | sort)
-wanted=$(awk '/^EXPORTS/ { in_list = 1; next } in_list && NF && $1 !~ /^;/ { print $1 }' "$def" | sort)
-if [ "$exports" != "$wanted" ]; then
-  fail "exports differ from $def:"
-  diff <(echo "$wanted") <(echo "$exports") || true
-else
-  echo "ok: exports are exactly the $(wc -l <<<"$exports") names of the .def"
-fi
+               in_table { in_table = 0 }' <<<"$headers")"
 
 imports=$(awk '/DLL Name:/ { print $3 }' <<<"$headers" | sort | tr '\n' ' ' | sed 's/ $//')
 if [ "$imports" != "$expected_imports" ]; then

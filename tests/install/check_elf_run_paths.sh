@@ -12,8 +12,7 @@ def=$2
 version=$3
 major=${version%%.*}
 
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 libdir=$(dirname "$(find "$prefix" -name "libFennick.so.$version" | head -n1)")
 if [ ! -f "$libdir/libFennick.so.$version" ]; then
@@ -30,15 +29,8 @@ else
   echo "ok: SONAME $soname"
 fi
 
-exports=$(readelf --dyn-syms -W "$libdir/libFennick.so.$version" |
-  awk '$4 == "FUNC" && $5 == "GLOBAL" && $7 != "UND" { sub(/@.*/, "", $8); print $8 }' | sort)
-wanted=$(awk '/^EXPORTS/ { in_list = 1; next } in_list && NF && $1 !~ /^;/ { print $1 }' "$def" | sort)
-if [ "$exports" != "$wanted" ]; then
-  fail "exported functions differ from $def:"
-  diff <(echo "$wanted") <(echo "$exports") || true
-else
-  echo "ok: exports exactly the $(wc -l <<<"$exports") names of the .def"
-fi
+check_exports_match_def "$def" "$(readelf --dyn-syms -W "$libdir/libFennick.so.$version" |
+  awk '$4 == "FUNC" && $5 == "GLOBAL" && $7 != "UND" { sub(/@.*/, "", $8); print $8 }')"
 
 while IFS= read -r -d '' file; do
   case "$file" in *.debug) continue ;; esac
