@@ -170,6 +170,16 @@ if(TARGET fennick_corapi_aravis)
   fennick_install_library(fennick_corapi_aravis ${FENNICK_INSTALL_ARAVIS_LIBDIR} aravis aravis)
 endif()
 
+# fennick_shipped builds everything the install rules take, and nothing
+# else: scripts/package.sh builds only this.
+add_custom_target(fennick_shipped)
+add_dependencies(fennick_shipped Fennick CorAPI)
+foreach(szShipped fennick_msvc_import_libs fennick_corapi_aravis)
+  if(TARGET ${szShipped})
+    add_dependencies(fennick_shipped ${szShipped})
+  endif()
+endforeach()
+
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/install/CMakeLists.txt)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/install ${CMAKE_BINARY_DIR}/tests/install)
 endif()

@@ -5,6 +5,7 @@
 # Usage: consumer_build.sh cmake     <prefix> <work dir> <toolchain file or none> [runner...]
 #        consumer_build.sh pkgconfig <prefix> <work dir> <C compiler> [C flags...]
 #        consumer_build.sh clang-cl  <prefix> <work dir> [runner...]
+#        consumer_build.sh subdirectory <Fennick source dir> <work dir>
 #
 #   cmake      its own CMake project, find_package(Fennick); for a cross
 #              build the toolchain file is the one Fennick was built with
@@ -12,6 +13,8 @@
 #   clang-cl   compiled by clang-cl for i686-pc-windows-msvc on mingw-w64's C
 #              headers, linked by lld-link against the MSVC-format import
 #              libraries Fennick.lib and CorAPI.lib with SafeSEH on
+#   subdirectory  Fennick's source tree added to the host's own CMake build,
+#              no install at all
 #
 # The runner (e.g. cmake/wine-run.sh <wine prefix>) runs a Windows program.
 set -euo pipefail
@@ -39,6 +42,7 @@ case "$mode" in
     shift
     args=(-S "$source_dir" -B "$work" -G Ninja)
     if [ "$toolchain" != none ]; then
+      toolchain=$(realpath "$toolchain")
       # A cross toolchain confines find_package to its own root: name the
       # package's folder directly, as such a host must.
       args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DFennick_DIR="$prefix/lib/cmake/Fennick")
@@ -80,6 +84,11 @@ case "$mode" in
       "$work/consumer_host.obj" "$work/msvc_startup.obj" \
       "$prefix/lib/Fennick.lib" "$prefix/lib/CorAPI.lib" "$work/msvcrt.lib"
     cp "$prefix/bin/Fennick.dll" "$prefix/bin/CorAPI.dll" "$work/"
+    ;;
+  subdirectory)
+    cmake -S "$(dirname "$source_dir")/subdirectory" -B "$work" -G Ninja -DFENNICK_SOURCE_DIR="$prefix"
+    cmake --build "$work" --target consumer_host
+    program=$work/consumer_host
     ;;
   *)
     echo "consumer_build: unknown mode $mode" >&2
