@@ -43,11 +43,12 @@ function(fennick_install_split_debug target szDestination szComponent)
   " COMPONENT ${szComponent})
 endfunction()
 
-# fennick_install_library(<target> <library destination> <component>)
+# fennick_install_library(<target> <library destination> <component> <development component>)
 #
-# The shared library goes to bin/ (a DLL) or <library destination>; a DLL's
-# mingw import library goes to lib/ with the development files of
-# <component> (development for Fennick itself).
+# The shared library goes to bin/ (a DLL) or <library destination> in
+# <component>; the files only a host's build needs (a DLL's mingw import
+# library in lib/, the unversioned libFennick.so link) go into <development
+# component>.
 function(fennick_install_library target szLibDestination szComponent szDevComponent)
   install(TARGETS ${target}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${szComponent}
