@@ -12,6 +12,16 @@
 #include <stdint.h>
 
 #include "fennick_callconv.h"
+#include "fennick_version.h"
+
+/* FENNICK_EXPORT marks the eight exports: exported while Fennick itself is
+ * built (its build defines FENNICK_BUILDING), imported from the library by
+ * every host. */
+#if defined(FENNICK_BUILDING)
+#  define FENNICK_EXPORT FENNICK_SYMBOL_EXPORT
+#else
+#  define FENNICK_EXPORT FENNICK_SYMBOL_IMPORT
+#endif
 
 #ifdef __cplusplus
 extern "C" {

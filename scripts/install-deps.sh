@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev libpng-dev libstb-dev
   clang libclang-rt-14-dev llvm lld
   libaravis-dev libusb-1.0-0-dev aravis-tools iproute2
+  clang-tools-14 pkg-config
 )
 
 missing=()

@@ -3,9 +3,15 @@
 # errors, and prints one line per configuration and the total time.
 #
 # Usage: scripts/test-all.sh [preset...]   (default: all of them, in order,
-#                                          then the fuzz target for a minute)
+#                                          then the release builds and their
+#                                          packages, then the fuzz target
+#                                          for a minute)
 # Environment:
 #   FENNICK_FUZZ_SECONDS  how long the fuzz target runs (default 60; 0 skips it)
+#
+# The release step builds only what ships from the release presets, runs
+# the tests of an installed prefix there (tests/install/), makes the
+# packages with scripts/package.sh and checks each one.
 #
 # A failing step does not stop the run: the remaining configurations are
 # still tried, so one run shows everything that is broken.  The exit status
@@ -15,12 +21,15 @@ set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 readonly default_presets=(linux linux32 win32 linux-asan linux-tsan)
+readonly release_presets=(win32-release linux32-release linux-release)
 readonly test_jobs=8
 
 fuzz_seconds="${FENNICK_FUZZ_SECONDS:-60}"
+run_release=1
 if [ $# -gt 0 ]; then
   presets=("$@")
   fuzz_seconds=0
+  run_release=0
 else
   presets=("${default_presets[@]}")
 fi
@@ -68,6 +77,35 @@ for preset in "${presets[@]}"; do
   summary+=("$(printf '%-12s %-17s configure %5ss  build %5ss  test %5ss  %s' \
     "$preset" "$status" "$t_configure" "$t_build" "$t_test" "$detail")")
 done
+
+if [ "$run_release" = 1 ]; then
+  echo "=== release builds and packages"
+  step_start=$(now_ms)
+  status=PASS
+  for preset in "${release_presets[@]}"; do
+    cmake --preset "$preset" -DFENNICK_WERROR=ON >/dev/null || status="FAIL (configure $preset)"
+  done
+  if [ "$status" = PASS ] && ! scripts/package.sh "${release_presets[@]}"; then
+    status="FAIL (package)"
+  fi
+  if [ "$status" = PASS ]; then
+    for preset in "${release_presets[@]}"; do
+      if ! ctest --preset "$preset" -R '^(install|consumer)_' --output-on-failure -j"$test_jobs"; then
+        status="FAIL (test $preset)"
+      fi
+    done
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win32-release/CMakeCache.txt)
+    packages=build/packages/Fennick-$version
+    wine_runner=("$PWD/cmake/wine-run.sh" "$PWD/build/win32-release/wineprefix")
+    tests/install/check_package.sh "$packages-win32.zip" \
+      cmake/toolchain-mingw-i686.cmake "${wine_runner[@]}" || status="FAIL (package check)"
+    tests/install/check_package.sh "$packages-linux-i686.tar.gz" \
+      cmake/toolchain-linux-m32.cmake || status="FAIL (package check)"
+    tests/install/check_package.sh "$packages-linux-x86_64.tar.gz" none || status="FAIL (package check)"
+  fi
+  [ "$status" = PASS ] || failed=1
+  summary+=("$(printf '%-12s %-17s %s (%ss)' release "$status" "${release_presets[*]}, packages" "$(seconds_since "$step_start")")")
+fi
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "=== fuzz ($fuzz_seconds s)"
