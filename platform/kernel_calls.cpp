@@ -6,19 +6,20 @@
 
 namespace {
 
-HANDLE CallCreateEventA(SECURITY_ATTRIBUTES *pAttributes, BOOL bManualReset, BOOL bInitialState, const char *szName) {
+HANDLE CallCreateEventA(SECURITY_ATTRIBUTES *pAttributes, BOOL bManualReset, BOOL bInitialState, const char *szName,
+                        tKernelSite) {
   return CreateEventA(pAttributes, bManualReset, bInitialState, szName);
 }
-BOOL CallResetEvent(HANDLE hEvent) { return ResetEvent(hEvent); }
-BOOL CallSetEvent(HANDLE hEvent) { return SetEvent(hEvent); }
-DWORD CallWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+BOOL CallResetEvent(HANDLE hEvent, tKernelSite) { return ResetEvent(hEvent); }
+BOOL CallSetEvent(HANDLE hEvent, tKernelSite) { return SetEvent(hEvent); }
+DWORD CallWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds, tKernelSite) {
   return WaitForSingleObject(hHandle, dwMilliseconds);
 }
-BOOL CallCloseHandle(HANDLE hObject) { return CloseHandle(hObject); }
-void CallSleep(DWORD dwMilliseconds) { Sleep(dwMilliseconds); }
-BOOL CallSwitchToThread(void) { return SwitchToThread(); }
-BOOL CallQueryPerformanceFrequency(LARGE_INTEGER *pFrequency) { return QueryPerformanceFrequency(pFrequency); }
-BOOL CallQueryPerformanceCounter(LARGE_INTEGER *pCount) { return QueryPerformanceCounter(pCount); }
+BOOL CallCloseHandle(HANDLE hObject, tKernelSite) { return CloseHandle(hObject); }
+void CallSleep(DWORD dwMilliseconds, tKernelSite) { Sleep(dwMilliseconds); }
+BOOL CallSwitchToThread(tKernelSite) { return SwitchToThread(); }
+BOOL CallQueryPerformanceFrequency(LARGE_INTEGER *pFrequency, tKernelSite) { return QueryPerformanceFrequency(pFrequency); }
+BOOL CallQueryPerformanceCounter(LARGE_INTEGER *pCount, tKernelSite) { return QueryPerformanceCounter(pCount); }
 
 }  // namespace
 

@@ -22,16 +22,22 @@
 #define FENNICK_PLATFORM_KERNEL_CALLS_H
 
 #include <atomic>
+#include <source_location>
 
 #include "win32_services.h"
 
+/* Every entry gets, last, the place in the library's code that made the
+ * call, so that a test can tell one call site from another; the defaults
+ * ignore it. */
+typedef std::source_location tKernelSite;
+
 typedef HANDLE (*tCreateEventFn)(SECURITY_ATTRIBUTES *pAttributes, BOOL bManualReset, BOOL bInitialState,
-                                 const char *szName);
-typedef BOOL (*tEventFn)(HANDLE hEvent);
-typedef DWORD (*tWaitFn)(HANDLE hHandle, DWORD dwMilliseconds);
-typedef void (*tSleepFn)(DWORD dwMilliseconds);
-typedef BOOL (*tYieldFn)(void);
-typedef BOOL (*tCounterFn)(LARGE_INTEGER *pValue);
+                                 const char *szName, tKernelSite tSite);
+typedef BOOL (*tEventFn)(HANDLE hEvent, tKernelSite tSite);
+typedef DWORD (*tWaitFn)(HANDLE hHandle, DWORD dwMilliseconds, tKernelSite tSite);
+typedef void (*tSleepFn)(DWORD dwMilliseconds, tKernelSite tSite);
+typedef BOOL (*tYieldFn)(tKernelSite tSite);
+typedef BOOL (*tCounterFn)(LARGE_INTEGER *pValue, tKernelSite tSite);
 
 struct tKernelCalls {
   std::atomic<tCreateEventFn> pfnCreateEventA;           /* NULL when no event could be made */
@@ -51,30 +57,37 @@ extern tKernelCalls g_tKernelCalls;
 /* Puts every entry back to the kernel's own service. */
 void KernelCallsRestoreDefaults(void);
 
+/* The library's calls: each the service of the same name, through the
+ * table, with the caller's place in the code. */
 inline HANDLE KernelCreateEventA(SECURITY_ATTRIBUTES *pAttributes, BOOL bManualReset, BOOL bInitialState,
-                                 const char *szName) {
+                                 const char *szName, tKernelSite tSite = tKernelSite::current()) {
   return g_tKernelCalls.pfnCreateEventA.load(std::memory_order_acquire)(pAttributes, bManualReset, bInitialState,
-                                                                        szName);
+                                                                        szName, tSite);
 }
-inline BOOL KernelResetEvent(HANDLE hEvent) {
-  return g_tKernelCalls.pfnResetEvent.load(std::memory_order_acquire)(hEvent);
+inline BOOL KernelResetEvent(HANDLE hEvent, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnResetEvent.load(std::memory_order_acquire)(hEvent, tSite);
 }
-inline BOOL KernelSetEvent(HANDLE hEvent) { return g_tKernelCalls.pfnSetEvent.load(std::memory_order_acquire)(hEvent); }
-inline DWORD KernelWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-  return g_tKernelCalls.pfnWaitForSingleObject.load(std::memory_order_acquire)(hHandle, dwMilliseconds);
+inline BOOL KernelSetEvent(HANDLE hEvent, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnSetEvent.load(std::memory_order_acquire)(hEvent, tSite);
 }
-inline BOOL KernelCloseHandle(HANDLE hObject) {
-  return g_tKernelCalls.pfnCloseHandle.load(std::memory_order_acquire)(hObject);
+inline DWORD KernelWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds,
+                                       tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnWaitForSingleObject.load(std::memory_order_acquire)(hHandle, dwMilliseconds, tSite);
 }
-inline void KernelSleep(DWORD dwMilliseconds) {
-  g_tKernelCalls.pfnSleep.load(std::memory_order_acquire)(dwMilliseconds);
+inline BOOL KernelCloseHandle(HANDLE hObject, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnCloseHandle.load(std::memory_order_acquire)(hObject, tSite);
 }
-inline BOOL KernelSwitchToThread(void) { return g_tKernelCalls.pfnSwitchToThread.load(std::memory_order_acquire)(); }
-inline BOOL KernelQueryPerformanceFrequency(LARGE_INTEGER *pFrequency) {
-  return g_tKernelCalls.pfnQueryPerformanceFrequency.load(std::memory_order_acquire)(pFrequency);
+inline void KernelSleep(DWORD dwMilliseconds, tKernelSite tSite = tKernelSite::current()) {
+  g_tKernelCalls.pfnSleep.load(std::memory_order_acquire)(dwMilliseconds, tSite);
 }
-inline BOOL KernelQueryPerformanceCounter(LARGE_INTEGER *pCount) {
-  return g_tKernelCalls.pfnQueryPerformanceCounter.load(std::memory_order_acquire)(pCount);
+inline BOOL KernelSwitchToThread(tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnSwitchToThread.load(std::memory_order_acquire)(tSite);
+}
+inline BOOL KernelQueryPerformanceFrequency(LARGE_INTEGER *pFrequency, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnQueryPerformanceFrequency.load(std::memory_order_acquire)(pFrequency, tSite);
+}
+inline BOOL KernelQueryPerformanceCounter(LARGE_INTEGER *pCount, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnQueryPerformanceCounter.load(std::memory_order_acquire)(pCount, tSite);
 }
 
 #endif
