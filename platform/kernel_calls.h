@@ -21,15 +21,26 @@
 #ifndef FENNICK_PLATFORM_KERNEL_CALLS_H
 #define FENNICK_PLATFORM_KERNEL_CALLS_H
 
+#include <stdint.h>
+
 #include <atomic>
-#include <source_location>
 
 #include "win32_services.h"
 
 /* Every entry gets, last, the place in the library's code that made the
  * call, so that a test can tell one call site from another; the defaults
- * ignore it. */
-typedef std::source_location tKernelSite;
+ * ignore it.  The compiler fills it in where a default argument asks for it
+ * (std::source_location would do, but the clang of the fuzz build lacks
+ * it). */
+struct tKernelSite {
+  const char *szFunction; /* the calling function's name */
+  uint32_t ulLine;        /* the line of the call */
+
+  static constexpr tKernelSite current(const char *szFunction = __builtin_FUNCTION(),
+                                       uint32_t ulLine = __builtin_LINE()) {
+    return tKernelSite{szFunction, ulLine};
+  }
+};
 
 typedef HANDLE (*tCreateEventFn)(SECURITY_ATTRIBUTES *pAttributes, BOOL bManualReset, BOOL bInitialState,
                                  const char *szName, tKernelSite tSite);

@@ -43,7 +43,7 @@ bool LogCall(const char *szOp, const tKernelSite &tSite) {
   bool bFail = false;
   const auto [itFirst, itLast] = tState.mapFail.equal_range(szOp);
   for (auto it = itFirst; it != itLast; ++it) bFail = bFail || it->second == ulNth;
-  tState.atLog.push_back(tKernelCallRecord{szOp, BareName(tSite.function_name()), tSite.line(), bFail});
+  tState.atLog.push_back(tKernelCallRecord{szOp, BareName(tSite.szFunction), tSite.ulLine, bFail});
   return bFail;
 }
 
