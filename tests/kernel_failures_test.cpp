@@ -90,6 +90,37 @@ TEST_F(KernelFailureTest, FailedDoneEventWaitIsATimeOut) {
   }
 }
 
+// Teardown goes on without the record's lock while a host thread waits for
+// its frame's done event, and closes that event under it.  The event lives
+// on until the wait returns: the thread wakes at its own time-out, reports
+// it, and finds the frame already dropped by teardown, so the host is not
+// called; nothing hangs and every hold is given back.
+TEST_F(KernelFailureTest, TeardownClosesTheDoneEventUnderAWaitingThread) {
+  constexpr double kdWaiterTimeout = 3.0;  // seconds: outlasts teardown, lock time-out included
+  constexpr DWORD kdwWaiterSettleMs = 100;
+  SetUpCameras(1);
+  HostObject *ptHost = NewObject(0, kdWaiterTimeout);
+  int32_t iStatus = kiUnwritten;
+  ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 0, klUserVal, &iStatus, &m_tGenie), 0);
+  // The transfer ends without its frame, so the waiter passes the transfer
+  // wait at once and blocks on the done event.
+  ASSERT_EQ(CorXferStop(m_tGenie.atCamDev[0].hXfer), 0u);
+  int32_t iWaitStatus = kiUnwritten;
+  int32_t iWaitResult = kiUnwritten;
+  std::thread tWaiter([&] { iWaitResult = ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iWaitStatus, &m_tGenie); });
+  Sleep(kdwWaiterSettleMs);
+  const std::string sTearDown = TearDownGenie();
+  tWaiter.join();
+  EXPECT_EQ(sTearDown, LockTimeoutLines("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n") +
+                           "ztGenieTearDown complete\n");
+  EXPECT_EQ(iWaitResult, 0);
+  EXPECT_EQ(iWaitStatus, GENIE_STATUS_TIMEOUT);
+  EXPECT_EQ(DoneRecorder::Count(), 0u) << "teardown dropped the frame; nobody may complete it after";
+  EXPECT_EQ(m_tGenie.lRWState, 0);
+  EXPECT_EQ(SlotLockWord(0), 0);
+  EXPECT_EQ(KernelEventsOpen(), 0);
+}
+
 // No event at set-up: set-up fails before its first camera-library call,
 // with one line naming the call; teardown closes the events made before,
 // and the next set-up, with a kernel that makes events again, works.
