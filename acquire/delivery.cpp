@@ -9,6 +9,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "kernel_calls.h"
 #include "locks.h"
 
 namespace {
@@ -98,7 +99,7 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
   // Set last, so a waiting host thread wakes only after the host has been
   // told and the image is complete.
   const HANDLE hDoneEvent = AtomicLoad(&ptEntry->hDoneEvent);
-  if (hDoneEvent != nullptr) SetEvent(hDoneEvent);
+  if (hDoneEvent != nullptr) KernelSetEvent(hDoneEvent);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "corapi.h"
 #include "fennick.h"
 #include "genie.h"
+#include "kernel_calls.h"
 #include "locks.h"
 #include "status_printer.h"
 
@@ -62,8 +63,10 @@ int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj
     return -1;
   }
   // The transfer has ended; the done event tells when the frame callback
-  // has copied the frame and told the host.
-  if (WaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) == WAIT_TIMEOUT) {
+  // has copied the frame and told the host.  Only WAIT_OBJECT_0 says so: a
+  // failed wait (a done event closed under it) is a time-out like any
+  // other, so the frame is completed by force and the host hears of it.
+  if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
     _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     fputs(kszDoneTimeout, stdout);
     fflush(stdout);

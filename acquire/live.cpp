@@ -9,6 +9,7 @@
 #include "corapi.h"
 #include "fennick.h"
 #include "genie.h"
+#include "kernel_calls.h"
 #include "locks.h"
 #include "status_printer.h"
 
@@ -55,7 +56,7 @@ int32_t _StartLive(tGenie *ptGenie, tAcqObject *ptObj, int32_t iCamNum, int32_t 
   AtomicStore(&ptEntry->lUserVal, lUserVal);
   AtomicStore(&ptEntry->bPending, 1);
   *pbSetPending = true;
-  ResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
+  KernelResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
   const CORSTATUS ulStatus = CorXferStart(ptDev->hXfer, COR_XFER_COUNT_CONTINUOUS);
   if (ulStatus != 0) {
     // The live acquisition stays recorded, pending and all; only a stop
@@ -93,12 +94,14 @@ int32_t _StopLive(tGenie *ptGenie, int32_t *piStatus) {
     if (_IsCorTimeout(ulStatus)) _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     iResult = -1;
   } else {
-    if (WaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) == WAIT_TIMEOUT) {
+    // A failed wait (a done event closed under it) tells no more than a
+    // time-out: the frame may not have come.
+    if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
       _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
       fputs(kszStopTimeout, stdout);
       fflush(stdout);
     }
-    Sleep(kdwStopSettleMs);
+    KernelSleep(kdwStopSettleMs);
   }
   // Delivers the live completion if no frame did; otherwise nothing happens.
   _AcqFinished(ptEntry);

@@ -7,6 +7,7 @@
 #include "corapi.h"
 #include "fennick.h"
 #include "genie.h"
+#include "kernel_calls.h"
 #include "locks.h"
 #include "status_printer.h"
 
@@ -58,7 +59,7 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
   _ProgramCamera(ptObj, iCamNum, ptGenie);
   AtomicStore(&ptEntry->lUserVal, lUserVal);
   AtomicStore(&ptEntry->bPending, 1);
-  ResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
+  KernelResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
   // From here the frame owns one read hold on the slot; the frame callback
   // may complete it, and drop that hold, before CorXferStart returns.
   WRITE_TO_READ_LOCK(&ptEntry->lRWState);

@@ -8,7 +8,7 @@
 int32_t _GetWriteLockSlow(int32_t *plWord) {
   const double dStart = _MicroClock();
   for (;;) {
-    SwitchToThread();
+    KernelSwitchToThread();
     // The time is checked after each yield and before the next attempt, so
     // no attempt is made once the second has run out.
     if (_MicroClock() - dStart > GENIE_WRITE_LOCK_TIMEOUT_US) {

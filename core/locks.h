@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "kernel_calls.h"
 #include "win32_services.h"
 
 #define GENIE_WRITE_MARK (-1000000)
@@ -35,7 +36,7 @@ inline void GET_READ_LOCK(int32_t *plWord) {
   LONG volatile *plLock = _LockWord(plWord);
   while (InterlockedIncrement(plLock) <= 0) {
     InterlockedDecrement(plLock);
-    SwitchToThread();
+    KernelSwitchToThread();
   }
 }
 

@@ -6,6 +6,10 @@
  * threads make their first call together.  The fallback uses a wall-clock
  * millisecond tick rather than the C runtime's clock(), which counts
  * processor time on some systems; each tick still counts as 1000 us.
+ *
+ * The tick's origin is taken in either case, so that a counter that fails
+ * to give a reading later is answered from the tick instead: a time that
+ * stood still, or jumped, would keep a write lock from ever timing out.
  */
 #include <stdint.h>
 
@@ -13,6 +17,7 @@
 
 #include "atomic_field.h"
 #include "genie.h"
+#include "kernel_calls.h"
 #include "locks.h"
 
 namespace {
@@ -23,7 +28,7 @@ struct tTimeBase {
   int32_t lMode;           /* <0 not chosen; >0 performance counter; 0 millisecond fallback */
   double dScale;           /* milliseconds per counter tick; 1.0 in the fallback */
   int64_t llCounterOrigin; /* counter reading at the first call */
-  int32_t lClockOrigin;    /* first millisecond tick of the fallback */
+  int32_t lClockOrigin;    /* millisecond tick at the first call */
 };
 
 tTimeBase s_tTimeBase = {-1, 1.0, 0, 0};
@@ -38,16 +43,18 @@ int32_t _MilliTicks(void) {
 void _ChooseTimeSource(void) {
   LARGE_INTEGER tFrequency;
   tFrequency.QuadPart = 0;
-  const BOOL bOk = QueryPerformanceFrequency(&tFrequency);
-  if (bOk) {
-    LARGE_INTEGER tOrigin;
+  s_tTimeBase.lClockOrigin = _MilliTicks();
+  LARGE_INTEGER tOrigin;
+  tOrigin.QuadPart = 0;
+  // A counter without a frequency, or one that gives no first reading, is
+  // no time base.
+  if (KernelQueryPerformanceFrequency(&tFrequency) && tFrequency.QuadPart > 0 &&
+      KernelQueryPerformanceCounter(&tOrigin)) {
     s_tTimeBase.dScale = GENIE_MS_PER_SECOND / static_cast<double>(tFrequency.QuadPart);
-    QueryPerformanceCounter(&tOrigin);
     s_tTimeBase.llCounterOrigin = tOrigin.QuadPart;
     s_tTimeBase.lMode = 1;
   } else {
     s_tTimeBase.dScale = 1.0;
-    s_tTimeBase.lClockOrigin = _MilliTicks();
     s_tTimeBase.lMode = 0;
   }
 }
@@ -61,7 +68,7 @@ void _EnsureTimeSource(void) {
     AtomicStore(&s_lInitState, kInitDone);
     return;
   }
-  while (AtomicLoad(&s_lInitState) != kInitDone) SwitchToThread();
+  while (AtomicLoad(&s_lInitState) != kInitDone) KernelSwitchToThread();
 }
 
 }  // namespace
@@ -70,12 +77,14 @@ double _MicroClock(void) {
   _EnsureTimeSource();
   if (s_tTimeBase.lMode > 0) {
     LARGE_INTEGER tNow;
-    QueryPerformanceCounter(&tNow);
-    return static_cast<double>(tNow.QuadPart - s_tTimeBase.llCounterOrigin) * s_tTimeBase.dScale * GENIE_US_PER_MS;
+    if (KernelQueryPerformanceCounter(&tNow)) {
+      return static_cast<double>(tNow.QuadPart - s_tTimeBase.llCounterOrigin) * s_tTimeBase.dScale *
+             GENIE_US_PER_MS;
+    }
   }
   const int32_t lElapsed =
       static_cast<int32_t>(static_cast<uint32_t>(_MilliTicks()) - static_cast<uint32_t>(s_tTimeBase.lClockOrigin));
-  return static_cast<double>(lElapsed) * s_tTimeBase.dScale * GENIE_US_PER_MS;
+  return static_cast<double>(lElapsed) * GENIE_US_PER_MS;
 }
 
 void _MicroClockResetForTest(void) {

@@ -3,8 +3,8 @@
  * On Windows these are the real ones from <windows.h>.  Elsewhere they are a
  * stand-in of our own (platform/posix/) with the same names, argument types
  * and meaning: sequentially consistent interlocked operations on 32-bit
- * words, a monotonic performance counter, and manual-reset events built on a
- * mutex and a condition variable with timed waits on a monotonic clock.
+ * words, a monotonic performance counter, and manual-reset events built on
+ * an atomic state word with a futex wait, timed on a monotonic clock.
  * Only platform/ knows which system it is on.
  */
 #ifndef FENNICK_PLATFORM_WIN32_SERVICES_H

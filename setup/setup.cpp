@@ -9,6 +9,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "kernel_calls.h"
 #include "locks.h"
 #include "setup_internal.h"
 #include "status_printer.h"
@@ -33,7 +34,11 @@ bool _Failed(CORSTATUS ulStatus) {
   return true;
 }
 
-void _ResetTables(tGenie *ptGenie) {
+/* Resets the tables and gives every slot a done event.  False when an event
+ * could not be made: the other fields are reset all the same, and no
+ * further event is asked for. */
+bool _ResetTables(tGenie *ptGenie) {
+  bool bEventsMade = true;
   ptGenie->iNumCams = 0;
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     tCamInfo *ptInfo = &ptGenie->atCamInfo[s];
@@ -63,12 +68,16 @@ void _ResetTables(tGenie *ptGenie) {
     // to open.  That event is kept and signalled, just as a new one starts
     // out, because storing a new one over it would leak the old handle.
     const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
+    if (!bEventsMade) continue;
     if (hEvent == nullptr) {
-      AtomicStore(&ptEntry->hDoneEvent, _NewDoneEvent());
+      const HANDLE hNew = _NewDoneEvent("ztGenieSetup");
+      AtomicStore(&ptEntry->hDoneEvent, hNew);
+      bEventsMade = hNew != nullptr;
     } else {
-      SetEvent(hEvent);
+      KernelSetEvent(hEvent);
     }
   }
+  return bEventsMade;
 }
 
 /* Reads one camera's size, format and MAC text into slot i. */
@@ -165,7 +174,7 @@ bool _ConnectCamera(tGenie *ptGenie, int32_t i) {
 }
 
 bool _RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratch *ptScratch) {
-  _ResetTables(ptGenie);
+  if (!_ResetTables(ptGenie)) return false;
 
   if (_Failed(CorManOpen())) return false;
   uint32_t ulCount = 0;

@@ -10,8 +10,10 @@
  * transfer, so the wait covers only a frame callback still running. */
 #define GENIE_STOPPED_XFER_WAIT_MS 1000u
 
-/* A new done event: manual reset, initially signalled, no name. */
-inline HANDLE _NewDoneEvent(void) { return CreateEventA(nullptr, TRUE, TRUE, nullptr); }
+/* A new done event: manual reset, initially signalled, no name.  When the
+ * kernel makes none, prints "<szCaller>: CreateEventA failed" and returns
+ * NULL; the caller then fails as at a failed camera-library call. */
+HANDLE _NewDoneEvent(const char *szCaller);
 
 /* Closes the slot's done event, if it has one, and forgets it. */
 void _CloseDoneEvent(tGenieAcqEntry *ptEntry);

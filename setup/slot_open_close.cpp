@@ -50,7 +50,13 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
   tCamDev *ptDev = &ptGenie->atCamDev[iSlot];
   if (AtomicLoad(&ptDev->bOpen) != 0) return -1;
   tGenieAcqEntry *ptEntry = &tGenieAcq[iSlot];
-  if (AtomicLoad(&ptEntry->hDoneEvent) == nullptr) AtomicStore(&ptEntry->hDoneEvent, _NewDoneEvent());
+  if (AtomicLoad(&ptEntry->hDoneEvent) == nullptr) {
+    const HANDLE hEvent = _NewDoneEvent("_ztGenieOrder");
+    // Without its event the slot stays closed: nothing could tell a waiting
+    // thread that its frame has come.
+    if (hEvent == nullptr) return -1;
+    AtomicStore(&ptEntry->hDoneEvent, hEvent);
+  }
 
   CORHANDLE hDevice = 0;
   if (_Failed(CorAcqDeviceGetHandle(ptGenie->ahServer[iSlot], kDeviceIndex, &hDevice))) return 1;

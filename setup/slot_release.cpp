@@ -5,6 +5,7 @@
 
 #include "atomic_field.h"
 #include "corapi.h"
+#include "kernel_calls.h"
 #include "locks.h"
 #include "setup_internal.h"
 #include "status_printer.h"
@@ -12,13 +13,16 @@
 void _CloseDoneEvent(tGenieAcqEntry *ptEntry) {
   const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
   if (hEvent == nullptr) return;
-  CloseHandle(hEvent);
+  KernelCloseHandle(hEvent);
   AtomicStore(&ptEntry->hDoneEvent, static_cast<HANDLE>(nullptr));
 }
 
 bool _FrameOutstanding(const tGenieAcqEntry *ptEntry) {
   const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
-  return hEvent != nullptr && WaitForSingleObject(hEvent, 0) == WAIT_TIMEOUT;
+  // An event that cannot be read is taken for one not set, so the transfer
+  // is stopped first: stopping an idle transfer costs a call, disconnecting
+  // a running one fails.
+  return hEvent != nullptr && KernelWaitForSingleObject(hEvent, 0) != WAIT_OBJECT_0;
 }
 
 void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {

@@ -20,6 +20,12 @@
 // Calls that only error paths make (the status printer's text lookup, the
 // releases after a failed open) are walked as a second failure on top of the
 // first one that leads to them.
+//
+// The kernel's event calls are walked the same way, through the library's
+// table of kernel calls: each call of a clean run is failed in turn as the
+// kernel fails it (no event made, a set, reset or close refused, a wait
+// that fails), and the same promises checked, with one more: every done
+// event made is closed by teardown, but for a close the kernel refused.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,6 +44,7 @@
 #include "atomic_field.h"
 #include "completion_ledger.h"
 #include "genie.h"
+#include "kernel_faults.h"
 #include "release_audit.h"
 
 namespace {
@@ -185,6 +192,8 @@ struct tOutcome {
   int32_t iRowsHeld = -1;  // a landed frame: leading rows of the object's image that hold it, the rest untouched
   uint32_t ulLogFrom = 0;
   uint32_t ulLogTo = 0;
+  uint32_t ulKernelFrom = 0;  // the step's kernel calls in the kernel log
+  uint32_t ulKernelTo = 0;
 };
 
 struct tRun {
@@ -197,12 +206,20 @@ struct tRun {
   CorSimOpenCounts tLeaks = {};
   tDisconnectAudit tAudit = {};
   int32_t aiLockWords[1 + 2 * GENIE_MAX_CAMS] = {};
+  int32_t iEventsOpen = 0;       // done events made and not closed, after the run
+  uint32_t ulRefusedCloses = 0;  // closes the walk made the kernel refuse
 };
 
 struct tFault {
   std::string sOp;
   uint32_t ulNth;  // occurrence among all calls of sOp since the run began
   CORSTATUS ulStatus;
+};
+
+// A kernel call to fail: the ulNth call of sOp since the run began.
+struct tKernelFault {
+  std::string sOp;
+  uint32_t ulNth;
 };
 
 // One call of a clean run: a call site.
@@ -243,9 +260,17 @@ void PrintTo(const tScenario &tScen, std::ostream *pOut) { *pOut << tScen.szName
 
 class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tScenario> {
  protected:
+  void TearDown() override {
+    KernelFaultsRemove();
+    GenieFixture::TearDown();
+  }
+
   /* Runs a scenario from a reset simulator with the given failures armed. */
-  tRun Run(const tScenario &tScen, const std::vector<tFault> &atFaults) {
+  tRun Run(const tScenario &tScen, const std::vector<tFault> &atFaults,
+           const std::vector<tKernelFault> &atKernelFaults = {}) {
     EXPECT_EQ(CorSimReset(), 0u);
+    KernelFaultsReset();
+    for (const tKernelFault &tFail : atKernelFaults) KernelFaultsFailNth(tFail.sOp, tFail.ulNth);
     UseCameras(tScen.atCameras);
     LedgerReset();
     LedgerMarkHostThread();
@@ -278,6 +303,8 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
       tRunState.aiLockWords[1 + 2 * s] = AtomicLoad(&tGenieAcq[s].lRWState);
       tRunState.aiLockWords[2 + 2 * s] = AtomicLoad(&tGenieAcq[s].lDoneLock);
     }
+    tRunState.iEventsOpen = KernelEventsOpen();
+    tRunState.ulRefusedCloses = KernelRefusedCloses();
     return tRunState;
   }
 
@@ -290,6 +317,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     }
     tOutcome tOut;
     tOut.ulLogFrom = CorSimCallCount();
+    tOut.ulKernelFrom = KernelCallCount();
     const uint64_t ullCallbacksBefore = LedgerTotals().ullCompletions;
     const int32_t iPendingBefore = _PendingCount();
     int32_t iWidth = kiUnwritten;
@@ -368,6 +396,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
       }
     });
     tOut.ulLogTo = CorSimCallCount();
+    tOut.ulKernelTo = KernelCallCount();
     tOut.ullCallbacks = LedgerTotals().ullCompletions - ullCallbacksBefore;
     if (tStepSpec.eKind == kOrder) {
       const int64_t llCleared = iPendingBefore - _PendingCount();
@@ -439,6 +468,8 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     EXPECT_EQ(tOpen.ulTransfers, tRunState.tLeaks.ulTransfers) << "transfers open after teardown";
     EXPECT_EQ(tOpen.ulFeatures, tRunState.tLeaks.ulFeatures) << "feature objects open after teardown";
     EXPECT_EQ(tRunState.tAudit.ulFreedConnected, 0u) << "a transfer freed without a disconnect that succeeded";
+    EXPECT_EQ(tRunState.iEventsOpen, static_cast<int32_t>(tRunState.ulRefusedCloses))
+        << "done events open after teardown, against closes the kernel refused";
     const std::string &sLast = tRunState.atOutcomes.back().sOut;
     const std::string sComplete = "ztGenieTearDown complete\n";
     EXPECT_TRUE(sLast.size() >= sComplete.size() && sLast.compare(sLast.size() - sComplete.size(), sComplete.size(),
@@ -910,6 +941,34 @@ const std::map<std::string, const char *> kmapKnownSites = {
     {"_ztGenieOrder/CorXferConnect", kszOrderScenario},
 };
 
+// What a walk covered of the call sites a list assigns to its scenario.
+struct tCoverage {
+  size_t ulOwn = 0;                     // sites the list assigns to the scenario
+  std::vector<std::string> asUnreached; // of those, the ones the walk did not fail
+  std::vector<std::string> asUnlisted;  // sites the walk failed that the list does not name
+};
+
+tCoverage _Coverage(const std::map<std::string, const char *> &mapKnown, const tScenario &tScen,
+                    const std::set<std::string> &asCovered) {
+  tCoverage tCover;
+  for (const auto &[sKnown, szHome] : mapKnown) {
+    if (strcmp(szHome, tScen.szName) != 0) continue;
+    ++tCover.ulOwn;
+    if (asCovered.count(sKnown) == 0) tCover.asUnreached.push_back(sKnown);
+  }
+  for (const std::string &sSeen : asCovered) {
+    if (mapKnown.count(sSeen) == 0) tCover.asUnlisted.push_back(sSeen);
+  }
+  return tCover;
+}
+
+void _PrintUnreached(const tScenario &tScen, const tCoverage &tCover) {
+  for (const std::string &sSite : tCover.asUnreached) {
+    printf("fault walk, %s: not reached: %s\n", tScen.szName, sSite.c_str());
+  }
+  fflush(stdout);
+}
+
 std::string _SiteLabel(eStepKind eKind, const std::string &sOp, const std::string &sName) {
   if (sOp == "CorManGetStatusTextEx") return "status printer/" + sOp;
   if (_IsRead(sOp)) return "frame delivery/" + sOp;
@@ -1001,30 +1060,178 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
       }
     }
   }
-  std::vector<std::string> asUnreached;
-  size_t ulOwn = 0;
-  for (const auto &[sKnown, szHome] : kmapKnownSites) {
-    if (strcmp(szHome, tScen.szName) != 0) continue;
-    ++ulOwn;
-    if (asCovered.count(sKnown) == 0) asUnreached.push_back(sKnown);
-  }
-  std::vector<std::string> asUnlisted;
-  for (const std::string &sSeen : asCovered) {
-    if (kmapKnownSites.count(sSeen) == 0) asUnlisted.push_back(sSeen);
-  }
+  const tCoverage tCover = _Coverage(kmapKnownSites, tScen, asCovered);
   printf("fault walk, %s: %u calls failed one by one (%u runs with the time-out status besides), %u error-path "
          "calls failed after them; %zu of the %zu library call sites this scenario answers for covered, %zu "
          "reached in all\n",
-         tScen.szName, ulSites, ulTimeoutRuns, ulErrorPathSites, ulOwn - asUnreached.size(), ulOwn,
-         asCovered.size());
-  for (const std::string &sSite : asUnreached) printf("fault walk, %s: not reached: %s\n", tScen.szName, sSite.c_str());
-  fflush(stdout);
-  EXPECT_TRUE(asUnreached.empty()) << "call sites the walk did not reach";
+         tScen.szName, ulSites, ulTimeoutRuns, ulErrorPathSites, tCover.ulOwn - tCover.asUnreached.size(),
+         tCover.ulOwn, asCovered.size());
+  const std::vector<std::string> &asUnlisted = tCover.asUnlisted;
+  _PrintUnreached(tScen, tCover);
+  EXPECT_TRUE(tCover.asUnreached.empty()) << "call sites the walk did not reach";
   // What failed releases left open goes, so the fixture's own check after
   // the test sees a clean simulator.
   ASSERT_EQ(CorSimReset(), 0u);
   EXPECT_TRUE(asUnlisted.empty()) << "calls the walk met that the list of call sites does not name: "
                                   << ::testing::PrintToString(asUnlisted);
+}
+
+// ---------------------------------------------------------------------------
+// The kernel's event calls, failed one by one.
+
+// One kernel call of a clean run.
+struct tKernelSite {
+  tKernelCallRecord tCall;
+  uint32_t ulNth;  // occurrence among all calls of its operation in the run
+  size_t ulStep;
+};
+
+std::vector<tKernelSite> _KernelSites(const tRun &tClean) {
+  std::vector<tKernelSite> atSites;
+  std::map<std::string, uint32_t> mapNth;
+  for (size_t ulStep = 0; ulStep < tClean.atOutcomes.size(); ++ulStep) {
+    const tOutcome &tOut = tClean.atOutcomes[ulStep];
+    for (const tKernelCallRecord &tCall : KernelCalls(tOut.ulKernelFrom, tOut.ulKernelTo)) {
+      atSites.push_back(tKernelSite{tCall, ++mapNth[tCall.sOp], ulStep});
+    }
+  }
+  return atSites;
+}
+
+/* The step of a run in which its injected kernel failure came, or -1. */
+int64_t _KernelInjectedStep(const tRun &tRunState) {
+  for (size_t ulStep = 0; ulStep < tRunState.atOutcomes.size(); ++ulStep) {
+    const tOutcome &tOut = tRunState.atOutcomes[ulStep];
+    for (const tKernelCallRecord &tCall : KernelCalls(tOut.ulKernelFrom, tOut.ulKernelTo)) {
+      if (tCall.bInjected) return static_cast<int64_t>(ulStep);
+    }
+  }
+  return -1;
+}
+
+/* "ztGenieAcquire/WaitForSingleObject in _StopLive": the step that made the
+ * call, the call, and the library function it was made in. */
+std::string _KernelSiteLabel(eStepKind eKind, const tKernelCallRecord &tCall) {
+  const char *szStep = eKind == kAcquireWait ? "ztGenieAcquire" : kaszStepNames[eKind];
+  return std::string(szStep) + "/" + tCall.sOp + " in " + tCall.sFunction;
+}
+
+const char kszDoneTimeoutLine[] = "_ztGenieWaitAcquire2: Timeout waiting for acquisition to complete\n";
+const char kszStopTimeoutLine[] = "Timeout after stopping live video\n";
+
+/* The step's answer of the clean run: what a failure the library rightly
+ * shrugs off must leave as it was. */
+tExpect _AsClean(const tOutcome &tClean) {
+  tExpect tWant = _Answer(tClean.iResult, tClean.iStatus, tClean.sOut);
+  tWant.bLive = tClean.bLive;
+  tWant.lMagic = tClean.lMagic;
+  tWant.abOpen = tClean.abOpen;
+  tWant.aiMap = tClean.aiMap;
+  tWant.tOpen = tClean.tOpen;
+  tWant.ullCallbacks = tClean.ullCallbacks;
+  return tWant;
+}
+
+/* What the failing step must answer when a kernel call failed in it. */
+tExpect _JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, const tOutcome &tClean,
+                     const tOutcome &tBefore) {
+  const std::string &sOp = tCall.sOp;
+  tExpect tWant = _AsClean(tClean);
+  if (sOp == "CreateEventA" && tStepSpec.eKind == kSetup) {
+    // As at a failed camera-library step: before the first of them, so
+    // nothing was opened and the record stays unmarked.
+    return _SetupAnswer(-1, "ztGenieSetup: CreateEventA failed\n", 0, false, _Counts(0, 0, 0, 0));
+  }
+  if (sOp == "CreateEventA" && tStepSpec.eKind == kOrder) {
+    // The slot stays closed and the order call ends, the map unchanged.
+    tWant = _Answer(0, std::nullopt, "_ztGenieOrder: CreateEventA failed\n");
+    tWant.abOpen = tBefore.abOpen;
+    tWant.aiMap = tBefore.aiMap;
+    tWant.tOpen = tBefore.tOpen;
+    return tWant;
+  }
+  const bool bFrameWait = sOp == "WaitForSingleObject" && tCall.sFunction == "_ztGenieWaitAcquire2";
+  const bool bUnsetForWaiter = sOp == "SetEvent" && tStepSpec.eKind == kAcquireWait;
+  if (bFrameWait || bUnsetForWaiter) {
+    // The frame came and the host heard of it, but the wait cannot tell:
+    // a time-out, whose forced completion finds nothing left to complete.
+    tWant.iStatus = GENIE_STATUS_TIMEOUT;
+    tWant.sOut = tClean.sOut + kszDoneTimeoutLine;
+    return tWant;
+  }
+  if (sOp == "WaitForSingleObject" && tCall.sFunction == "_StopLive") {
+    // The live stop's event wait: a time-out, the stop otherwise done.
+    if (tStepSpec.eKind != kOrder) tWant.iStatus = GENIE_STATUS_TIMEOUT;
+    tWant.sOut = kszStopTimeoutLine + tClean.sOut;
+    return tWant;
+  }
+  // Refused sets, resets and closes, and a failed look at whether a frame
+  // is outstanding (taken for one that is, so its transfer is stopped
+  // first), change nothing the host sees.
+  return tWant;
+}
+
+// The library's kernel call sites that the walk fails, by step, call and
+// function, and the scenario that must reach each one.
+const std::map<std::string, const char *> kmapKnownKernelSites = {
+    {"ztGenieSetup/CreateEventA in _NewDoneEvent", kszSetupScenario},
+    {"ztGenieTearDown/WaitForSingleObject in _FrameOutstanding", kszSetupScenario},
+    {"ztGenieTearDown/CloseHandle in _CloseDoneEvent", kszSetupScenario},
+    {"ztGenieAcquire/ResetEvent in _AcquireFrame", kszFramesScenario},
+    {"ztGenieAcquire/WaitForSingleObject in _ztGenieWaitAcquire2", kszFramesScenario},
+    {"ztGenieAcquire/SetEvent in _FrameCallback", kszFramesScenario},
+    {"frame delivery/SetEvent in _FrameCallback", kszFramesScenario},
+    {"ztGenieTriggerAsyncAcquire/SetEvent in _FrameCallback", kszLiveScenario},
+    {"live start/ResetEvent in _StartLive", kszLiveScenario},
+    {"live stop/WaitForSingleObject in _StopLive", kszLiveScenario},
+    {"ztGenieAcquire/WaitForSingleObject in _StopLive", kszLiveScenario},
+    {"_ztGenieOrder/WaitForSingleObject in _StopLive", kszOrderScenario},
+    {"_ztGenieOrder/WaitForSingleObject in _FrameOutstanding", kszOrderScenario},
+    {"_ztGenieOrder/CloseHandle in _CloseDoneEvent", kszOrderScenario},
+    {"_ztGenieOrder/CreateEventA in _NewDoneEvent", kszOrderScenario},
+};
+
+TEST_P(FaultWalkTest, EveryKernelCallFailedOneByOne) {
+  const tScenario &tScen = GetParam();
+  const tRun tClean = Run(tScen, {});
+  ExpectPromisesKept(tClean);
+  const tRun tAgain = Run(tScen, {});
+  const std::vector<tKernelSite> atSites = _KernelSites(tClean);
+  const std::vector<tKernelSite> atAgain = _KernelSites(tAgain);
+  ASSERT_EQ(atSites.size(), atAgain.size()) << "the scenario's kernel calls are not repeatable";
+  for (size_t i = 0; i < atSites.size(); ++i) {
+    ASSERT_EQ(atSites[i].tCall.sOp, atAgain[i].tCall.sOp) << "kernel call " << i << " differs between runs";
+    ASSERT_EQ(atSites[i].ulStep, atAgain[i].ulStep) << "kernel call " << i << " moved to another step";
+  }
+
+  std::set<std::string> asCovered;
+  std::set<std::string> asCodeSites;  // function:line of every call failed
+  for (const tKernelSite &tAt : atSites) {
+    const tStep &tStepSpec = tScen.atSteps[tAt.ulStep];
+    SCOPED_TRACE(std::string(kaszStepNames[tStepSpec.eKind]) + " (step " + std::to_string(tAt.ulStep) + "): " +
+                 tAt.tCall.sOp + " in " + tAt.tCall.sFunction + ":" + std::to_string(tAt.tCall.ulLine) + ", #" +
+                 std::to_string(tAt.ulNth) + " in the run, failed");
+    const tRun tFail = Run(tScen, {}, {tKernelFault{tAt.tCall.sOp, tAt.ulNth}});
+    ASSERT_EQ(_KernelInjectedStep(tFail), static_cast<int64_t>(tAt.ulStep)) << "the failure came elsewhere";
+    asCovered.insert(_KernelSiteLabel(tStepSpec.eKind, tAt.tCall));
+    asCodeSites.insert(tAt.tCall.sFunction + ":" + std::to_string(tAt.tCall.ulLine));
+    const tOutcome &tBefore = tFail.atOutcomes[tAt.ulStep == 0 ? 0 : tAt.ulStep - 1];
+    _ExpectOutcome(_JudgeKernel(tStepSpec, tAt.tCall, tClean.atOutcomes[tAt.ulStep], tBefore),
+                   tFail.atOutcomes[tAt.ulStep]);
+    ExpectPromisesKept(tFail);
+  }
+
+  const tCoverage tCover = _Coverage(kmapKnownKernelSites, tScen, asCovered);
+  printf("fault walk, %s: %zu kernel calls failed one by one, at %zu kernel call sites in the code; %zu of the %zu "
+         "step and call-site pairs this scenario answers for covered, %zu reached in all\n",
+         tScen.szName, atSites.size(), asCodeSites.size(), tCover.ulOwn - tCover.asUnreached.size(), tCover.ulOwn,
+         asCovered.size());
+  for (const std::string &sSite : asCovered) printf("fault walk, %s: kernel call failed: %s\n", tScen.szName, sSite.c_str());
+  _PrintUnreached(tScen, tCover);
+  EXPECT_TRUE(tCover.asUnreached.empty()) << "kernel call sites the walk did not reach";
+  EXPECT_TRUE(tCover.asUnlisted.empty()) << "kernel calls the walk met that the list of call sites does not name: "
+                                         << ::testing::PrintToString(tCover.asUnlisted);
+  ASSERT_EQ(CorSimReset(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1049,6 +1256,9 @@ TEST(FaultWalkSites, EveryCallSiteBelongsToAScenario) {
   std::set<std::string> asScenarios;
   for (const tScenario &tScen : _Scenarios()) asScenarios.insert(tScen.szName);
   for (const auto &[sSite, szHome] : kmapKnownSites) {
+    EXPECT_EQ(asScenarios.count(szHome), 1u) << sSite << " belongs to no scenario";
+  }
+  for (const auto &[sSite, szHome] : kmapKnownKernelSites) {
     EXPECT_EQ(asScenarios.count(szHome), 1u) << sSite << " belongs to no scenario";
   }
 }

@@ -18,6 +18,11 @@ extern "C" {
  * initial state, restores the counter.  Safe to call from any thread. */
 void StandInSetPerformanceCounterAvailable(BOOL bAvailable);
 
+/* How many system calls the stand-in's events have made so far (futex
+ * waits and wakes), so that tests can check which paths stay in user
+ * space.  Safe to call from any thread. */
+uint32_t StandInEventSystemCalls(void);
+
 #ifdef __cplusplus
 }
 #endif
