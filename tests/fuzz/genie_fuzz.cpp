@@ -404,7 +404,9 @@ void _ExpectQuiet(uint64_t ullDropped, bool bCounted) {
           tLeaks.ulTransfers);
   _Expect(tOpen.ulFeatures == tLeaks.ulFeatures, "feature objects open after teardown", tOpen.ulFeatures,
           tLeaks.ulFeatures);
-  _Expect(AuditDisconnects(0).ulFreedConnected == 0, "a transfer freed while it was connected");
+  const tDisconnectAudit tAudit = AuditDisconnects(0);
+  _Expect(tAudit.ulFreedConnected == 0, "a connected transfer freed without a disconnect");
+  _Expect(tAudit.ulAskedAgain == 0, "a refused disconnect asked for again");
   if (!bCounted) return;
   const int64_t llStarts = StartsInLog(0, 0);
   const int64_t llSettled = static_cast<int64_t>(LedgerTotals().ullCompletions + ullDropped);
