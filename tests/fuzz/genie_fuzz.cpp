@@ -337,8 +337,8 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
       break;
     case kCmdOrder:
       _Order(ptIn, pullDropped);
-      // The camera order may open slots again on a torn-down record, and
-      // only teardown releases them: set-up does not, by contract.
+      // The camera order may open slots again on a torn-down record; they
+      // are torn down before the next set-up, as a set-up record is.
       *pbSetUp = true;
       break;
     case kCmdFail: {
