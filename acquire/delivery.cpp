@@ -174,8 +174,9 @@ void _AcqFinished(tGenieAcqEntry *ptEntry) {
 void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer) {
   // The running live acquisition keeps its object and its transfer: its
   // frames go on landing in the live image until the live stop, which
-  // forgets the object.  The callers hold the record's lock, under which
-  // alone a live acquisition starts or stops.
+  // forgets the object.  That the slot runs it cannot change meanwhile: a
+  // live start or stop needs the record's or the slot's write lock, and
+  // every caller holds the record's write lock or a hold on the slot.
   if (_IsLiveObject(AtomicLoad(&ptEntry->ptGenie), AtomicLoad(&ptEntry->ptAcqObj))) {
     _AcqFinished(ptEntry);
     return;

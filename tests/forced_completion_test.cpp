@@ -5,6 +5,8 @@
 // first object is really freed: under AddressSanitizer any use of it by a
 // late frame is reported; in every build the camera library's log shows
 // whether a late frame was read or the next start met a busy transfer.
+// The live stop, which completes the live acquisition if no frame did,
+// forgets the live object in the same way.
 #include <memory>
 #include <string>
 #include <thread>
@@ -120,5 +122,29 @@ INSTANTIATE_TEST_SUITE_P(
                       {"CorXferStart(1) !", "CorManGetStatusTextEx", "CorXferStop", "CorXferWait(1000)"},
                       {"CorXferWait(100)", "CorXferStart(1)"}}),
     [](const testing::TestParamInfo<LateFrameCase> &tInfo) { return std::string(tInfo.param.szName); });
+
+// The live stop ends the slot's acquisition: the slot forgets the live
+// object, which the host may free once the stop has returned, so a frame
+// that still lands (here from a start behind the library's back) is not
+// copied into it.
+class LiveStopTest : public AcqFixture {};
+
+TEST_F(LiveStopTest, ForgetsTheLiveObject) {
+  SetUpCameras(1);
+  HostObject *ptLive = NewObject(0, kdTimeout);
+  int32_t iStatus = -7;
+  ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 1, kiFirstUserVal, &iStatus, &m_tGenie), 0);
+  ASSERT_EQ(CorSimLandFrame(0), 0u);
+  CaptureStdout([&] { ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 0, 0, &iStatus, &m_tGenie), 0); });
+  EXPECT_EQ(AtomicLoad(&tGenieAcq[0].ptAcqObj), nullptr);
+  ASSERT_TRUE(ImageHoldsFrame(*ptLive, 0, 0, kCamHeight));
+
+  ASSERT_EQ(CorXferStart(m_tGenie.atCamDev[0].hXfer, 1), 0u);
+  const uint32_t ulMark = CallMark();
+  ASSERT_EQ(CorSimLandFrame(0), 0u);
+  EXPECT_EQ(CallTrace(ulMark, true), Lines{}) << "nothing is read";
+  EXPECT_TRUE(ImageHoldsFrame(*ptLive, 0, 0, kCamHeight)) << "the image keeps the live run's frame";
+  EXPECT_EQ(DoneRecorder::Count(), 1u);
+}
 
 }  // namespace
