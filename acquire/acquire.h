@@ -20,6 +20,11 @@
 #define GENIE_LERROR_FAILED (-1)      /* lError after a failed feature write or frame copy */
 #define GENIE_LIVE_STOP_USER_VAL (-1) /* user value of the live stop that ends a live acquisition */
 
+/* How long a transfer that has just been stopped is waited for when no
+ * object of the host's may be read for a timeout: the stop ends the
+ * transfer, so the wait covers only a frame callback still running. */
+#define GENIE_STOPPED_XFER_WAIT_MS 1000u
+
 /* True when the record is there and its last set-up succeeded.  The mark
  * is read before any lock is taken. */
 inline bool _IsSetUp(const tGenie *ptGenie) {
@@ -31,10 +36,17 @@ inline bool _IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
   return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
 }
 
+/* Stops a transfer and, when the stop was accepted, waits until it has
+ * ended and no frame callback of it runs any more. */
+inline void StopTransferAndWait(CORHANDLE hXfer) {
+  if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+}
+
 /* What a start does when the slot's write lock was not had within a
- * second: prints the caller's line, reports the time-out, and completes the
- * frame that keeps the slot locked, if one is pending. */
-void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, const char *szCallerLine, int32_t *piStatus);
+ * second: prints the caller's line, reports the time-out, and completes by
+ * force the frame that keeps the slot locked, if one is pending.  hXfer is
+ * the slot's transfer. */
+void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus);
 
 /* Brings the slot's camera in line with the object's exposure, gain, black
  * level and trigger, writing only what differs from the slot's caches.  The
@@ -55,6 +67,24 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
  * the completion lock stays busy for a second it reports that and leaves the
  * completion to the thread that holds the lock. */
 void _AcqFinished(tGenieAcqEntry *ptEntry);
+
+/* Completes the slot's pending acquisition by force, on a host thread, when
+ * its frame did not come or could not be started.  The object is taken
+ * away from the slot first, so a late frame is dropped instead of copied
+ * into an object the host was told is finished; the transfer hXfer is
+ * stopped, so the next acquisition finds it idle; then the host is told, as
+ * _AcqFinished would tell it.  With nothing pending any more it does
+ * nothing: the acquisition was completed meanwhile, and the slot may
+ * already be starting the next one.  The running live acquisition is completed
+ * as _AcqFinished completes it, keeping its object and transfer; and when
+ * the completion lock stays busy for a second, the line of _AcqFinished is
+ * printed and the slot left to the completer that holds the lock. */
+void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer);
+
+/* The same for an acquisition whose transfer the caller has stopped and
+ * waited for already (the live stop): forgets the object and delivers the
+ * completion if it is still pending. */
+void FinishStoppedAcquisition(tGenieAcqEntry *ptEntry);
 
 /* Waits for the frame of slot iCamNum with the object's timeout.  0 or -1.
  * A null status pointer is not written. */

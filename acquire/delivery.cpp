@@ -1,7 +1,15 @@
 /* Frame delivery and completion: the transfer's end-of-frame callback,
  * which copies a landed frame into the host's image, and the one place
  * where an acquisition is completed, exactly once, whether its frame came or
- * the completion was forced. */
+ * the completion was forced.
+ *
+ * A completion forced on a host thread first takes the object away from
+ * the slot, under the completion lock, so that a frame landing from then on
+ * is dropped; then it stops the transfer and waits for a frame callback
+ * that may still be copying into the object; only then does it tell the
+ * host, who may free the object at once.  While the object is taken away
+ * the acquisition is still pending, with a null object: the frame callback
+ * leaves such a completion to the thread that took the object. */
 #include <stddef.h>
 #include <stdio.h>
 
@@ -79,6 +87,58 @@ void _FlagLiveFrame(const tAcqObject *ptObj) {
   AtomicStore(&ptLiveState->bLiveFrame, kbLiveFrameLanded);
 }
 
+/* Takes the slot's completion lock.  When another completer keeps it for
+ * over a second, most likely inside a slow host callback for this very
+ * acquisition, this reports it and gives up: the holder completes it, and
+ * going on without the lock could call the host and drop the hold twice. */
+bool LockCompletion(tGenieAcqEntry *ptEntry) {
+  if (GET_WRITE_LOCK(&ptEntry->lDoneLock)) return true;
+  fputs(kszAcqFinishedFailed, stdout);
+  fflush(stdout);
+  return false;
+}
+
+/* Tells the host of the pending acquisition with its object, clears the
+ * pending mark and drops the acquisition's read hold; the caller holds the
+ * completion lock and has seen the mark set. */
+void DeliverCompletion(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) {
+  const tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
+  const tAcqDoneFn pfnAcqDone = AtomicLoad(&ptGenie->pfnAcqDone);
+  if (pfnAcqDone != nullptr) pfnAcqDone(ptObj, AtomicLoad(&ptEntry->lUserVal));
+  AtomicStore(&ptEntry->bPending, 0);
+  // The pending acquisition's read hold on the slot goes with it.
+  RELEASE_READ_LOCK(&ptEntry->lRWState);
+}
+
+/* Takes the object of the slot's pending acquisition away from the slot,
+ * under the completion lock, so that a frame landing from now on is
+ * dropped; bForget forgets the slot's object also when nothing is pending.
+ * *pptObj is the object when it was taken, and so is this caller's to
+ * deliver; null when nothing is pending (completed already: the object may
+ * be a new acquisition's, set before its pending mark) or when another
+ * forced completion took it.  False, with the slot left as it is, when the
+ * completion lock stayed busy: the completer that holds it is at work on
+ * this slot. */
+bool TakeObject(tGenieAcqEntry *ptEntry, bool bForget, tAcqObject **pptObj) {
+  if (!LockCompletion(ptEntry)) return false;
+  *pptObj = AtomicLoad(&ptEntry->bPending) != 0 ? AtomicLoad(&ptEntry->ptAcqObj) : nullptr;
+  if (*pptObj != nullptr || bForget) AtomicStore(&ptEntry->ptAcqObj, static_cast<tAcqObject *>(nullptr));
+  RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
+  return true;
+}
+
+/* Delivers a completion whose object TakeObject returned.  Should the
+ * completion lock stay busy, the object is put back so that the completion
+ * is not lost: the next completer of the slot delivers it. */
+void DeliverTaken(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) {
+  if (!LockCompletion(ptEntry)) {
+    AtomicStore(&ptEntry->ptAcqObj, ptObj);
+    return;
+  }
+  if (AtomicLoad(&ptEntry->bPending) != 0) DeliverCompletion(ptEntry, ptObj);
+  RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
+}
+
 }  // namespace
 
 uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
@@ -104,30 +164,45 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
 }
 
 void _AcqFinished(tGenieAcqEntry *ptEntry) {
-  if (!GET_WRITE_LOCK(&ptEntry->lDoneLock)) {
-    // Another completer holds the lock, most likely inside a slow host
-    // callback for this very acquisition.  It completes it; going on
-    // without the lock could call the host and drop the hold twice.
-    fputs(kszAcqFinishedFailed, stdout);
-    fflush(stdout);
-    return;
-  }
-  if (AtomicLoad(&ptEntry->bPending) != 0) {
-    const tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
-    const tAcqDoneFn pfnAcqDone = AtomicLoad(&ptGenie->pfnAcqDone);
-    if (pfnAcqDone != nullptr) pfnAcqDone(AtomicLoad(&ptEntry->ptAcqObj), AtomicLoad(&ptEntry->lUserVal));
-    AtomicStore(&ptEntry->bPending, 0);
-    // The pending acquisition's read hold on the slot goes with it.
-    RELEASE_READ_LOCK(&ptEntry->lRWState);
-  }
+  if (!LockCompletion(ptEntry)) return;
+  // A null object means a forced completion has taken it away and delivers
+  // this completion itself once no frame callback uses the object any more.
+  tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
+  if (AtomicLoad(&ptEntry->bPending) != 0 && ptObj != nullptr) DeliverCompletion(ptEntry, ptObj);
   RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
 }
 
-void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, const char *szCallerLine, int32_t *piStatus) {
+void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer) {
+  // The running live acquisition keeps its object and its transfer: its
+  // frames go on landing in the live image until the live stop, which
+  // forgets the object.  That the slot runs it cannot change meanwhile: a
+  // live start or stop needs the record's or the slot's write lock, and
+  // every caller holds the record's write lock or a hold on the slot.
+  if (_IsLiveObject(AtomicLoad(&ptEntry->ptGenie), AtomicLoad(&ptEntry->ptAcqObj))) {
+    _AcqFinished(ptEntry);
+    return;
+  }
+  // With nothing taken the acquisition was completed meanwhile, by its
+  // frame (its transfer has ended) or by another forced completion (which
+  // stops it): the transfer may already carry the camera's next start.
+  tAcqObject *ptObj = nullptr;
+  if (!TakeObject(ptEntry, false, &ptObj) || ptObj == nullptr) return;
+  // A frame that never came, or a start refused because an earlier one is
+  // still armed, leaves the transfer armed.
+  StopTransferAndWait(hXfer);
+  DeliverTaken(ptEntry, ptObj);
+}
+
+void FinishStoppedAcquisition(tGenieAcqEntry *ptEntry) {
+  tAcqObject *ptObj = nullptr;
+  if (TakeObject(ptEntry, true, &ptObj) && ptObj != nullptr) DeliverTaken(ptEntry, ptObj);
+}
+
+void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus) {
   fputs(szCallerLine, stdout);
   fflush(stdout);
   _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
   // The frame whose hold keeps the slot locked is completed now, so the
-  // camera does not stay blocked behind it; its transfer is left alone.
-  if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+  // camera does not stay blocked behind it.
+  if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
 }

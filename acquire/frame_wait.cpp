@@ -1,6 +1,7 @@
 /* Waiting for a started frame: the internal wait for one slot, which also
- * completes the frame by force when it does not come in time, and the
- * export ztGenieWaitAcquire built on it. */
+ * completes the frame by force when it does not come in time (stopping its
+ * transfer, so that a late frame neither lands in the finished object nor
+ * keeps the camera busy), and the export ztGenieWaitAcquire built on it. */
 #include <stdio.h>
 
 #include "acquire.h"
@@ -58,7 +59,7 @@ int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj
     // any other failure the frame stays pending for a later wait.
     if (_IsCorTimeout(ulStatus)) {
       _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
-      if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+      if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
     }
     return -1;
   }
@@ -70,7 +71,7 @@ int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj
     _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     fputs(kszDoneTimeout, stdout);
     fflush(stdout);
-    if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+    if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
   }
   return 0;
 }

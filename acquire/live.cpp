@@ -103,8 +103,9 @@ int32_t _StopLive(tGenie *ptGenie, int32_t *piStatus) {
     }
     KernelSleep(kdwStopSettleMs);
   }
-  // Delivers the live completion if no frame did; otherwise nothing happens.
-  _AcqFinished(ptEntry);
+  // Delivers the live completion if no frame did.  The slot forgets the
+  // live object either way: the host may free it once the stop returns.
+  FinishStoppedAcquisition(ptEntry);
   return iResult;
 }
 
@@ -138,7 +139,7 @@ int32_t _StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStat
   }
   tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
-    _SlotLockTimedOut(ptEntry, kszSlotLockFailed, piStatus);
+    _SlotLockTimedOut(ptEntry, ptGenie->atCamDev[iCamNum].hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
   bool bSetPending = false;

@@ -42,7 +42,7 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
 
   int32_t iResult = _WaitOutPrevious(ptGenie, iCamNum, ptObj, piStatus);
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
-    _SlotLockTimedOut(ptEntry, kszSlotLockFailed, piStatus);
+    _SlotLockTimedOut(ptEntry, hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
   // A single frame on the live camera ends the live acquisition first; its
@@ -68,7 +68,9 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
   if (ulStatus != 0) {
     _PrintCorStatus(ulStatus);
     // No frame will come: the host still hears of this acquisition once.
-    _AcqFinished(ptEntry);
+    // A start refused because an earlier transfer still runs would let that
+    // one's frame land in this object, so it is stopped too.
+    ForceCompletion(ptEntry, hXfer);
     return -1;
   }
   if (bWait != 0) iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);

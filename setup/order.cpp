@@ -42,8 +42,7 @@ bool _StopLive(tGenie *ptGenie) {
       // the abandoned object is read: the wait is bounded by a constant
       // instead of the object's timeout.
       AtomicStore(&tGenieAcq[iLiveSlot].ptAcqObj, static_cast<tAcqObject *>(nullptr));
-      const CORHANDLE hXfer = ptGenie->atCamDev[iLiveSlot].hXfer;
-      if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+      StopTransferAndWait(ptGenie->atCamDev[iLiveSlot].hXfer);
       _AbandonSlot(iLiveSlot);
     }
     return false;

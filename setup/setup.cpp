@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kMaxServers = GENIE_MAX_CAMS + 1;  // the system server and eight cameras
 constexpr int32_t kSystemServerIndex = 0;
 constexpr uint32_t kDeviceIndex = 0;
+constexpr char kszSetup[] = "ztGenieSetup";  // names set-up in the lines of what it calls
 
 /* What a failed set-up must release because teardown cannot reach it. */
 struct tSetupScratch {
@@ -246,9 +247,13 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, in
     fflush(stdout);
     return -1;
   }
+  // Set up again without a teardown between: what the record still holds
+  // goes first, as teardown would release it, or the new handles would be
+  // stored over the old ones and a running live transfer would go on.
+  AtomicStore(&ptGenie->lMagic, 0);
+  if (RecordHoldsCameras(ptGenie)) ReleaseRecord(ptGenie, kszSetup);
   AtomicStore(&ptGenie->ptLiveObj, static_cast<tAcqObject *>(nullptr));
   AtomicStore(&ptGenie->iLiveCam, GENIE_EMPTY_SLOT);
-  AtomicStore(&ptGenie->lMagic, 0);
   AtomicStore(&ptGenie->bLive, 0);
 
   tSetupScratch tScratch = {};

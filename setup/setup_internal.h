@@ -2,13 +2,9 @@
 #ifndef FENNICK_SETUP_SETUP_INTERNAL_H
 #define FENNICK_SETUP_SETUP_INTERNAL_H
 
+#include "acquire.h"
 #include "corapi.h"
 #include "genie.h"
-
-/* How long a release waits for a transfer it has just stopped, when no
- * object of the host's may be read for a timeout: the stop ends the
- * transfer, so the wait covers only a frame callback still running. */
-#define GENIE_STOPPED_XFER_WAIT_MS 1000u
 
 /* A new done event: manual reset, initially signalled, no name.  When the
  * kernel makes none, prints "<szCaller>: CreateEventA failed" and returns
@@ -20,8 +16,9 @@ void _CloseDoneEvent(tGenieAcqEntry *ptEntry);
 
 /* True when a frame was started on the slot and has not landed: every start
  * resets the done event and every landed frame sets it.  A frame completed
- * by force (a wait that ran out, a trigger that never came) leaves its
- * transfer armed in this state although nothing is pending any more. */
+ * by force (a wait that ran out, a trigger that never came) leaves this
+ * state although nothing is pending any more; its transfer was stopped
+ * then, but a stop the camera library refused leaves it armed. */
 bool _FrameOutstanding(const tGenieAcqEntry *ptEntry);
 
 /* Stops the transfer of slot s and waits for it with the object's timeout,
@@ -29,17 +26,30 @@ bool _FrameOutstanding(const tGenieAcqEntry *ptEntry);
  * transfer.  A null object or settings pointer waits 0 ms. */
 void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
 
-/* Disconnects a slot's transfer before it is freed.  When the camera library
- * refuses, most likely because the transfer still runs, the refusal is
- * printed and the transfer is stopped and disconnected again: a frame of an
- * earlier start can complete a later acquisition and leave that one's
- * transfer armed with nothing pending to show it. */
+/* Disconnects a slot's transfer before it is freed.  A refusal is printed
+ * once and the release goes on: the callers have stopped whatever the
+ * record shows running, and a completion forced on a frame that did not
+ * come stops its transfer, so a refusal has another cause (a transfer that
+ * a set-up failing part way never connected) that asking again would not
+ * cure. */
 void _DisconnectSlotTransfer(CORHANDLE hXfer);
 
 /* Clears the slot's pending flag together with the read hold the pending
  * frame owns, under the slot's completion lock, without calling the host.
  * szCaller names the caller in the message of a completion-lock time-out. */
 void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller);
+
+/* True when the record still holds cameras of its own: a slot open that
+ * the per-camera table names as this record's, with its done event.  A
+ * record never set up, or torn down, holds none, whatever its memory says. */
+bool RecordHoldsCameras(const tGenie *ptGenie);
+
+/* What teardown does under its lock, without its closing line: stops what
+ * runs, releases every open slot's transfer, buffer and device, closes the
+ * eight done events, clears bLive and drops every pending frame without
+ * calling the host.  szCaller names the caller in the message of a
+ * completion-lock time-out. */
+void ReleaseRecord(tGenie *ptGenie, const char *szCaller);
 
 /* Releases one slot's camera-library objects and clears bOpen. */
 int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot);

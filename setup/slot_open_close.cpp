@@ -28,14 +28,12 @@ int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot) {
   tCamDev *ptDev = &ptGenie->atCamDev[iSlot];
   if (AtomicLoad(&ptDev->bOpen) == 0) return -1;
   tGenieAcqEntry *ptEntry = &tGenieAcq[iSlot];
-  // The camera order has waited out every pending frame, but a frame it or
-  // an earlier wait completed by force can leave its transfer armed; it is
-  // stopped first so the camera library is not asked to disconnect a
-  // running transfer.  Its object may be one the host has given up, so the
-  // wait is bounded without reading it.
-  if (_FrameOutstanding(ptEntry) && CorXferStop(ptDev->hXfer) == 0) {
-    CorXferWait(ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
-  }
+  // The camera order has waited out every pending frame, but a frame
+  // completed by force whose stop was refused, or a start that failed, can
+  // leave the transfer armed; it is stopped first so the camera library is
+  // not asked to disconnect a running transfer.  Its object may be one the
+  // host has given up, so the wait is bounded without reading it.
+  if (_FrameOutstanding(ptEntry)) StopTransferAndWait(ptDev->hXfer);
   _DisconnectSlotTransfer(ptDev->hXfer);
   CorXferFree(ptDev->hXfer);
   CorBufferFree(AtomicLoad(&ptEntry->hBuffer));

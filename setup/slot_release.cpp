@@ -34,12 +34,7 @@ void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
 
 void _DisconnectSlotTransfer(CORHANDLE hXfer) {
   const CORSTATUS ulStatus = CorXferDisconnect(hXfer);
-  if (ulStatus == 0) return;
-  _PrintCorStatus(ulStatus);
-  if (CorXferStop(hXfer) != 0) return;
-  CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
-  const CORSTATUS ulRetry = CorXferDisconnect(hXfer);
-  if (ulRetry != 0) _PrintCorStatus(ulRetry);
+  if (ulStatus != 0) _PrintCorStatus(ulStatus);
 }
 
 void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {

@@ -1,15 +1,14 @@
 /* ztGenieTearDown: releases every slot's transfer, frame buffer and device
  * and the eight done events.  It always completes and returns 0; without the
- * record's write lock after its time-out it goes on all the same.
+ * record's write lock after its time-out it goes on all the same.  Set-up
+ * runs the same release on a record that is still set up.
  *
  * Before it releases anything it stops a running live transfer, the
  * transfer of every pending frame and every transfer still armed for a
  * frame that was completed by force without landing, so that no frame lands
  * in a buffer being freed and the camera library is not asked to disconnect
  * a running transfer.  With nothing running it makes no call beyond the
- * releases.  A transfer that runs although nothing shows it (a late frame of
- * an earlier start completed a later acquisition) refuses the disconnect;
- * that refusal is printed and the transfer stopped and disconnected again. */
+ * releases.  A refused disconnect is printed once and the releases go on. */
 #include <stdio.h>
 
 #include "atomic_field.h"
@@ -43,13 +42,21 @@ void _StopRunningTransfers(tGenie *ptGenie) {
 
 }  // namespace
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie) {
-  if (ptGenie == nullptr) return 0;
-  const int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
-  if (!bLocked) {
-    printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
-    fflush(stdout);
+bool RecordHoldsCameras(const tGenie *ptGenie) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+    // An open slot always has its done event, and teardown closes all
+    // eight: so stale memory of a torn-down record at the same address
+    // does not count as cameras held.
+    const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
+    if (_SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->ptGenie) == ptGenie &&
+        AtomicLoad(&ptEntry->hDoneEvent) != nullptr) {
+      return true;
+    }
   }
+  return false;
+}
+
+void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
   // Every open slot is released, not only those below iNumCams: after a
   // set-up that failed part way the record names cameras it read but did
   // not count, the camera order can open their slots above iNumCams, and
@@ -76,10 +83,20 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie)
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     // A dropped frame's read hold goes with its pending flag, so a slot
     // opened again later by the camera order can still be write-locked.
-    _DropPendingFrame(&tGenieAcq[s], "ztGenieTearDown");
+    _DropPendingFrame(&tGenieAcq[s], szCaller);
     AtomicStore(&tGenieAcq[s].ptAcqObj, static_cast<tAcqObject *>(nullptr));
     AtomicStore(&ptGenie->atCamDev[s].bOpen, 0);
   }
+}
+
+extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie) {
+  if (ptGenie == nullptr) return 0;
+  const int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
+  if (!bLocked) {
+    printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
+    fflush(stdout);
+  }
+  ReleaseRecord(ptGenie, "ztGenieTearDown");
   if (bLocked) RELEASE_WRITE_LOCK(&ptGenie->lRWState);
   printf("ztGenieTearDown complete\n");
   fflush(stdout);

@@ -1,8 +1,8 @@
 // Frame delivery and completion: the copy of a landed frame into the host
 // image (in one piece or row by row), descriptors that leave nothing to
-// copy, failing reads, frames nobody asked for or that come too late, and
-// completion exactly once when the frame callback and a forced completion
-// meet.
+// copy, failing reads, frames nobody asked for, and completion exactly once
+// when the frame callback and a forced completion meet.  Frames that come
+// after a forced completion have tests of their own.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -181,23 +181,6 @@ TEST_F(DeliveryTest, FrameBeforeAnyAcquisitionIsIgnored) {
   EXPECT_FALSE(DoneEventSet(0));
   EXPECT_EQ(DoneRecorder::Count(), 0u);
   EXPECT_EQ(SlotLockWord(0), 0);
-}
-
-TEST_F(DeliveryTest, LateFrameAfterForcedCompletionIsCopiedButCallsNobody) {
-  auto ptHost = NewObject(0, 0.05);
-  int32_t iStatus = -7;
-  std::string sOut = CaptureStdout([&] { EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 8, &iStatus, &m_tGenie), -1); });
-  EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
-  ExpectCompletedOnce(*ptHost, 8);
-  EXPECT_EQ(DoneRecorder::Calls()[0].tThread, std::this_thread::get_id()) << "forced on the waiting thread";
-  EXPECT_TRUE(ImageUntouched(*ptHost));
-
-  // The transfer still runs; its frame lands now.
-  ResetEvent(tGenieAcq[0].hDoneEvent);
-  ASSERT_EQ(CorSimLandFrame(0), 0u);
-  EXPECT_TRUE(ImageHoldsFrame(*ptHost, 0, 0, kCamHeight));
-  EXPECT_TRUE(DoneEventSet(0));
-  ExpectCompletedOnce(*ptHost, 8);
 }
 
 TEST_F(DeliveryTest, NoHostFunctionStillCompletes) {

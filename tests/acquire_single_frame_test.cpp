@@ -89,8 +89,9 @@ TEST_F(SingleFrameTest, TransferWaitTimeOutCompletesByForce) {
   std::string sOut = CaptureStdout([&] { EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 3, &iStatus, &m_tGenie), -1); });
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_TIMEOUT));
-  EXPECT_EQ(CallTrace(0),
-            (Lines{"CorXferWait(100)", "CorXferStart(1)", "CorXferWait(100) !", "CorManGetStatusTextEx"}));
+  // The frame that did not come is stopped, so it cannot land later.
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(100)", "CorXferStart(1)", "CorXferWait(100) !", "CorManGetStatusTextEx",
+                                 "CorXferStop", "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 3, true);
   ExpectSlotIdle();
 }
@@ -107,7 +108,7 @@ TEST_F(SingleFrameTest, DoneEventTimeOutCompletesByForceAndSucceeds) {
       CaptureStdout([&] { EXPECT_EQ(ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iStatus, &m_tGenie), 0); });
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, "_ztGenieWaitAcquire2: Timeout waiting for acquisition to complete\n");
-  EXPECT_EQ(CallTrace(ulMark), Lines{"CorXferWait(100)"});
+  EXPECT_EQ(CallTrace(ulMark), (Lines{"CorXferWait(100)", "CorXferStop", "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 3, true);
   ExpectSlotIdle();
 }
@@ -119,7 +120,8 @@ TEST_F(SingleFrameTest, FailedTransferStartStillTellsTheHostOnce) {
   std::string sOut = CaptureStdout([&] { EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 11, &iStatus, &m_tGenie), -1); });
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(1000)", "CorXferStart(1) !", "CorManGetStatusTextEx"}));
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(1000)", "CorXferStart(1) !", "CorManGetStatusTextEx", "CorXferStop",
+                                 "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 11, true);
   ExpectSlotIdle();
 }

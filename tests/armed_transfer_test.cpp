@@ -1,9 +1,11 @@
-// Transfers that still run when a slot is released.  A frame that a wait
-// completed by force leaves its transfer armed, and a late frame of an
-// earlier start can complete a later acquisition and leave that one's
-// transfer armed with nothing in the library's state to show it.  Teardown
-// and the camera order's slot close must stop such a transfer rather than
-// free it running, and must make no extra call when nothing runs.
+// Transfers that may still run when a slot is released.  A frame that a
+// wait completed by force leaves its done event reset, the one trace that
+// its transfer may still be armed (should the stop of the forced completion
+// have been refused); teardown and the camera order's slot close stop such a
+// transfer once more before they disconnect it, and make no extra call when
+// nothing runs.  A transfer armed with nothing in the library's state to
+// show it refuses the disconnect: the refusal is printed once and the
+// release goes on.
 #include <string>
 #include <vector>
 
@@ -17,13 +19,13 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr double kdShortTimeout = 0.05;  // seconds; the waits that run out here are short
-constexpr int32_t kiShortTimeoutMs = 50;
 constexpr int32_t kiStoppedWaitMs = static_cast<int32_t>(GENIE_STOPPED_XFER_WAIT_MS);
 
 // How the test leaves the slot's transfer before it is released.
 enum eLeftBy {
   kFrameLanded,        // the frame came: nothing runs
-  kForcedByWait,       // the wait ran out: the start's transfer is still armed
+  kForcedByWait,       // the wait ran out: the forced completion stopped the transfer
+  kForcedStopRefused,  // the same, but the camera library refused that stop: still armed
   kArmedWithoutTrace,  // re-armed after its frame came, as a late frame leaves it
 };
 
@@ -34,7 +36,7 @@ struct ArmedCase {
   eLeftBy eLeft;
   eReleasedBy eRelease;
   Lines asCalls;       // the camera-library calls of the release
-  bool bBusyReported;  // the camera library's refusal of the first disconnect is printed
+  bool bBusyReported;  // the camera library's refusal of the disconnect is printed
 };
 
 void PrintTo(const ArmedCase &tCase, std::ostream *pOut) { *pOut << tCase.szName; }
@@ -52,8 +54,12 @@ TEST_P(ArmedTransferTest, IsStoppedBeforeItIsFreedAndOnlyThen) {
       ASSERT_EQ(CorSimLandFrame(0), 0u);
       break;
     case kForcedByWait:
+    case kForcedStopRefused:
       // Manual mode: the frame never lands, the wait runs out and completes
       // it by force.
+      if (tCase.eLeft == kForcedStopRefused) {
+        ASSERT_EQ(CorSimFailNth("CorXferStop", 1, 0), 0u);
+      }
       CaptureStdout([&] { ztGenieAcquire(&ptHost->tObj, 1, 1, &iStatus, &m_tGenie); });
       ASSERT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
       break;
@@ -88,26 +94,27 @@ Lines _StopThenRelease(int32_t iWaitMs) {
   asCalls.insert(asCalls.end(), kasRelease.begin(), kasRelease.end());
   return asCalls;
 }
-const Lines kasRefusedThenStopped = {"CorXferDisconnect !",
-                                     "CorManGetStatusTextEx",  // the refusal is printed
-                                     "CorXferStop",
-                                     "CorXferWait(" + std::to_string(kiStoppedWaitMs) + ")",
-                                     "CorXferDisconnect",
-                                     "CorXferFree",
-                                     "CorBufferFree",
-                                     "CorAcqDeviceRelease"};
+// Printed once, not asked again: the transfer is freed all the same.
+const Lines kasRefusedThenReleased = {"CorXferDisconnect !", "CorManGetStatusTextEx", "CorXferFree", "CorBufferFree",
+                                      "CorAcqDeviceRelease"};
 
 INSTANTIATE_TEST_SUITE_P(
     EachWay, ArmedTransferTest,
     testing::Values(ArmedCase{"TeardownAfterALandedFrame", kFrameLanded, kTeardown, kasRelease, false},
-                    ArmedCase{"TeardownAfterAForcedFrame", kForcedByWait, kTeardown, _StopThenRelease(kiShortTimeoutMs), false},
+                    // The forced completion forgot the object, so no timeout of
+                    // the host's is read for the wait.
+                    ArmedCase{"TeardownAfterAForcedFrame", kForcedByWait, kTeardown, _StopThenRelease(0), false},
+                    ArmedCase{"TeardownAfterAForcedFrameWhoseStopWasRefused", kForcedStopRefused, kTeardown,
+                              _StopThenRelease(0), false},
                     ArmedCase{"TeardownOfATransferArmedWithoutTrace", kArmedWithoutTrace, kTeardown,
-                              kasRefusedThenStopped, true},
+                              kasRefusedThenReleased, true},
                     ArmedCase{"OrderCloseAfterALandedFrame", kFrameLanded, kOrderClose, kasRelease, false},
                     ArmedCase{"OrderCloseAfterAForcedFrame", kForcedByWait, kOrderClose, _StopThenRelease(kiStoppedWaitMs),
                               false},
+                    ArmedCase{"OrderCloseAfterAForcedFrameWhoseStopWasRefused", kForcedStopRefused, kOrderClose,
+                              _StopThenRelease(kiStoppedWaitMs), false},
                     ArmedCase{"OrderCloseOfATransferArmedWithoutTrace", kArmedWithoutTrace, kOrderClose,
-                              kasRefusedThenStopped, true}),
+                              kasRefusedThenReleased, true}),
     [](const testing::TestParamInfo<ArmedCase> &tInfo) { return std::string(tInfo.param.szName); });
 
 }  // namespace

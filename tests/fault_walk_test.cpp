@@ -467,7 +467,8 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     EXPECT_EQ(tOpen.ulBuffers, tRunState.tLeaks.ulBuffers) << "buffers open after teardown";
     EXPECT_EQ(tOpen.ulTransfers, tRunState.tLeaks.ulTransfers) << "transfers open after teardown";
     EXPECT_EQ(tOpen.ulFeatures, tRunState.tLeaks.ulFeatures) << "feature objects open after teardown";
-    EXPECT_EQ(tRunState.tAudit.ulFreedConnected, 0u) << "a transfer freed without a disconnect that succeeded";
+    EXPECT_EQ(tRunState.tAudit.ulFreedConnected, 0u) << "a connected transfer freed without a disconnect";
+    EXPECT_EQ(tRunState.tAudit.ulAskedAgain, 0u) << "a refused disconnect asked for again";
     EXPECT_EQ(tRunState.iEventsOpen, static_cast<int32_t>(tRunState.ulRefusedCloses))
         << "done events open after teardown, against closes the kernel refused";
     const std::string &sLast = tRunState.atOutcomes.back().sOut;
@@ -594,8 +595,8 @@ tExpect _JudgeTearDown(const tJudgeCtx &tCtx, const std::string &sReport) {
   if (sOp == "CorXferDisconnect") {
     tWant.sOut = sReport + sComplete;
   } else if (sOp == "CorXferStop" && tCtx.tStepSpec.bStopsRunning) {
-    // Still running, the transfer refuses the disconnect; teardown stops
-    // it then and disconnects again.
+    // Still running, the transfer refuses the disconnect; the refusal is
+    // printed once and teardown frees it all the same.
     tWant.sOut = StatusReport(CORSIM_STATUS_TRANSFER_BUSY) + sComplete;
   } else {
     tWant.sOut = tCtx.tClean.sOut;
@@ -682,28 +683,29 @@ tExpect _JudgeOrder(const tJudgeCtx &tCtx, const std::string &sReport) {
   tWant.iResult = 0;
   switch (tCtx.tStepSpec.ePurpose) {
     case kOrderStopsAndWaits:
-      if (sOp == "CorXferStop" || (_IsWait(sOp) && tCtx.tAt.ulInStep == 1)) {
+      if ((sOp == "CorXferStop" || _IsWait(sOp)) && tCtx.tAt.ulInStep == 1) {
         // The live stop failed: the call ends there, nothing else changes.
         tWant.sOut = sReport;
         tWant.bLive = sOp == "CorXferStop" ? 1 : 0;
         tWant.ullCallbacks = 0;
-      } else if (_IsWait(sOp)) {
+      } else if (_IsWait(sOp) && tCtx.tAt.ulInStep == 2) {
         // Waiting out the pending frame.  Only the time-out status forces
         // it; after any other the frame stays pending.
         tWant.sOut = sReport;
         tWant.ullCallbacks = _IsTimeout(tCtx.ulStatus) ? 1 : 0;
+      } else {
+        // The stop of the transfer whose frame was completed by force: a
+        // refusal is not reported, and the completion goes on as clean.
+        tWant.sOut = tClean.sOut;
+        tWant.ullCallbacks = tClean.ullCallbacks;
       }
       tWant.aiMap = tBefore.aiMap;
       tWant.abOpen = tBefore.abOpen;
       break;
     case kOrderCloses:
-      if (sOp == "CorXferDisconnect") {
-        tWant.sOut = sReport + tClean.sOut;
-      } else if (sOp == "CorXferStop") {
-        tWant.sOut = StatusReport(CORSIM_STATUS_TRANSFER_BUSY) + tClean.sOut;
-      } else {
-        tWant.sOut = tClean.sOut;
-      }
+      // A failed stop before the close changes nothing: the transfer of the
+      // frame that was completed by force was stopped then.
+      tWant.sOut = sOp == "CorXferDisconnect" ? sReport + tClean.sOut : tClean.sOut;
       tWant.aiMap = tClean.aiMap;
       tWant.abOpen = tClean.abOpen;
       break;
@@ -989,9 +991,18 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
   {
     const tRun tClean = Run(tScen, {});
     ExpectPromisesKept(tClean);
+    // Each step's operations, read now: the simulator's log is the last
+    // run's, and every failing run below replaces it.
+    std::vector<std::vector<std::string>> aasCleanOps;
+    for (const tOutcome &tStepOut : tClean.atOutcomes) {
+      aasCleanOps.emplace_back();
+      for (const CorSimCall &tCall : _Calls(tStepOut.ulLogFrom, tStepOut.ulLogTo)) {
+        aasCleanOps.back().emplace_back(tCall.szOp);
+      }
+    }
+    const std::vector<tSite> atSites = Sites(tClean);
     // The walk depends on a scenario making the same calls every time.
     const tRun tAgain = Run(tScen, {});
-    const std::vector<tSite> atSites = Sites(tClean);
     const std::vector<tSite> atAgain = Sites(tAgain);
     ASSERT_EQ(atSites.size(), atAgain.size()) << "the scenario is not repeatable";
     for (size_t i = 0; i < atSites.size(); ++i) {
@@ -1005,9 +1016,8 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
       if (_IsWait(tAt.sOp)) aulStatuses.push_back(CORSIM_STATUS_TIMEOUT);
       ++ulSites;
       const tStep &tStepSpec = tScen.atSteps[tAt.ulStep];
-      std::vector<std::string> asCleanOps;
+      const std::vector<std::string> &asCleanOps = aasCleanOps[tAt.ulStep];
       const tOutcome &tCleanStep = tClean.atOutcomes[tAt.ulStep];
-      for (const CorSimCall &tCall : _Calls(tCleanStep.ulLogFrom, tCleanStep.ulLogTo)) asCleanOps.emplace_back(tCall.szOp);
       for (CORSTATUS ulStatus : aulStatuses) {
         SCOPED_TRACE(std::string(kaszStepNames[tStepSpec.eKind]) + " (step " + std::to_string(tAt.ulStep) + "): " +
                      tAt.sOp + (tAt.sName.empty() ? "" : " " + tAt.sName) + " #" + std::to_string(tAt.ulInStep) +

@@ -311,11 +311,12 @@ bool _AnyPending() {
 }
 
 /* The audit of every transfer freed since log index ulFrom; returns how
- * many disconnects the camera library refused, each of which the library
- * recovered from. */
+ * many disconnects the camera library refused, each printed once before
+ * the release went on. */
 uint32_t _ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
   const tDisconnectAudit tAudit = AuditDisconnects(ulFrom);
-  EXPECT_EQ(tAudit.ulFreedConnected, 0u) << "transfers freed without a disconnect that succeeded";
+  EXPECT_EQ(tAudit.ulFreedConnected, 0u) << "connected transfers freed without a disconnect";
+  EXPECT_EQ(tAudit.ulAskedAgain, 0u) << "refused disconnects asked for again";
   return tAudit.ulRefused;
 }
 
@@ -486,7 +487,7 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
   }
   printf("\n");
   printf("stress: %llu acquisitions started, %llu completions, %llu forced on host threads, %u injected faults, "
-         "%u write-lock time-outs, %u refused disconnects recovered, %u/%u/%u objects left by failed releases "
+         "%u write-lock time-outs, %u refused disconnects, %u/%u/%u objects left by failed releases "
          "(device/buffer/transfer)\n",
          static_cast<unsigned long long>(ullStarts), static_cast<unsigned long long>(tTotals.ullCompletions),
          static_cast<unsigned long long>(tTotals.ullForced), ulFaults, ulLockTimeouts, ulRefusedDisconnects,

@@ -59,15 +59,21 @@ TEST_F(ArvSuite, UnfiredFrameEndsWithTheCameraLibrarysTimeout) {
   ptHost->tSettings.bTrigger = 1;
   int32_t iStatus = -1;
   // The transfer wait runs out: Fennick reads the time-out byte as its
-  // time-out, completes the frame by force and fails the call.
+  // time-out, completes the frame by force, stops its transfer and fails
+  // the call.
   EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 5, &iStatus, &m_tGenie), -1);
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   ASSERT_EQ(DoneRecorder::Count(), 1u);
   EXPECT_EQ(DoneRecorder::Calls()[0].lUserVal, 5);
+  const CORHANDLE hXfer = m_tGenie.atCamDev[0].hXfer;
+  EXPECT_EQ(CorXferWait(hXfer, 0), 0u) << "the transfer of the forced frame was stopped";
 
-  // The same time-out seen directly: its lowest byte, and a text that says
-  // what the transfer saw.
-  const CORSTATUS ulStatus = CorXferWait(m_tGenie.atCamDev[0].hXfer, 0);
+  // The same time-out seen directly, on a start of its own that waits for
+  // the trigger: its lowest byte, and a text that says what the transfer
+  // saw.
+  ASSERT_EQ(CorXferStart(hXfer, 1), 0u);
+  const CORSTATUS ulStatus = CorXferWait(hXfer, 0);
+  EXPECT_EQ(CorXferStop(hXfer), 0u);
   EXPECT_EQ(ulStatus & CORARV_STATUS_KIND_MASK, COR_STATUS_TIMEOUT_BYTE);
   char szId[kTextSize] = {}, szInfo[kTextSize] = {}, szLevel[kTextSize] = {}, szModule[kTextSize] = {};
   CorManGetStatusTextEx(ulStatus, szId, kTextSize, szInfo, kTextSize, szLevel, kTextSize, szModule, kTextSize);

@@ -337,8 +337,8 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
       break;
     case kCmdOrder:
       _Order(ptIn, pullDropped);
-      // The camera order may open slots again on a torn-down record, and
-      // only teardown releases them: set-up does not, by contract.
+      // The camera order may open slots again on a torn-down record; they
+      // are torn down before the next set-up, as a set-up record is.
       *pbSetUp = true;
       break;
     case kCmdFail: {
@@ -404,7 +404,9 @@ void _ExpectQuiet(uint64_t ullDropped, bool bCounted) {
           tLeaks.ulTransfers);
   _Expect(tOpen.ulFeatures == tLeaks.ulFeatures, "feature objects open after teardown", tOpen.ulFeatures,
           tLeaks.ulFeatures);
-  _Expect(AuditDisconnects(0).ulFreedConnected == 0, "a transfer freed while it was connected");
+  const tDisconnectAudit tAudit = AuditDisconnects(0);
+  _Expect(tAudit.ulFreedConnected == 0, "a connected transfer freed without a disconnect");
+  _Expect(tAudit.ulAskedAgain == 0, "a refused disconnect asked for again");
   if (!bCounted) return;
   const int64_t llStarts = StartsInLog(0, 0);
   const int64_t llSettled = static_cast<int64_t>(LedgerTotals().ullCompletions + ullDropped);

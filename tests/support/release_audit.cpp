@@ -10,6 +10,7 @@ namespace {
 struct tXferSeen {
   bool bConnected;     // a CorXferConnect succeeded
   bool bDisconnected;  // and a disconnect came after the last start
+  bool bRefused;       // the camera library refused a disconnect after the last start
 };
 
 bool _Is(const CorSimCall &tCall, const char *szOp) { return strcmp(tCall.szOp, szOp) == 0; }
@@ -38,13 +39,24 @@ tDisconnectAudit AuditDisconnects(uint32_t ulFrom) {
     CorSimCall tCall;
     if (CorSimGetCall(i, &tCall) != 0) continue;
     tXferSeen &tSeen = mapSeen[tCall.aulArg[0]];
-    if (_Is(tCall, "CorXferConnect") && tCall.ulStatus == 0) tSeen = tXferSeen{true, false};
-    if (_Is(tCall, "CorXferStart") && tCall.ulStatus == 0) tSeen.bDisconnected = false;
+    if (_Is(tCall, "CorXferConnect") && tCall.ulStatus == 0) tSeen = tXferSeen{true, false, false};
+    if (_Is(tCall, "CorXferStart") && tCall.ulStatus == 0) tSeen.bDisconnected = tSeen.bRefused = false;
     if (_Is(tCall, "CorXferDisconnect")) {
-      if (tCall.ulStatus == 0 || tCall.bInjected != 0) tSeen.bDisconnected = true;
-      if (tCall.ulStatus != 0 && tCall.bInjected == 0) ++tAudit.ulRefused;
+      if (tSeen.bRefused) ++tAudit.ulAskedAgain;
+      if (tCall.ulStatus == 0 || tCall.bInjected != 0) {
+        tSeen.bDisconnected = true;
+      } else {
+        tSeen.bRefused = true;
+        ++tAudit.ulRefused;
+      }
     }
-    if (_Is(tCall, "CorXferFree") && tSeen.bConnected && !tSeen.bDisconnected) ++tAudit.ulFreedConnected;
+    if (_Is(tCall, "CorXferFree") && tSeen.bConnected && !tSeen.bDisconnected) {
+      if (tSeen.bRefused) {
+        ++tAudit.ulFreedRefused;
+      } else {
+        ++tAudit.ulFreedConnected;
+      }
+    }
   }
   return tAudit;
 }

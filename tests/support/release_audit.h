@@ -1,7 +1,7 @@
 // Audits of the simulator's call log for how the library released
 // camera-library objects, for tests that inject failures: which objects a
-// failed release left open, and whether any transfer was freed while still
-// connected to a running camera.
+// failed release left open, and whether every transfer was asked to
+// disconnect, once, before it was freed.
 #ifndef FENNICK_TESTS_RELEASE_AUDIT_H
 #define FENNICK_TESTS_RELEASE_AUDIT_H
 
@@ -16,13 +16,17 @@
 CorSimOpenCounts InjectedReleaseLeaks(uint32_t ulFrom);
 
 struct tDisconnectAudit {
-  uint32_t ulFreedConnected;  // transfers freed although their last disconnect did not succeed
+  uint32_t ulFreedConnected;  // connected transfers freed with no disconnect asked for since their last start
+  uint32_t ulFreedRefused;    // transfers freed after the camera library refused their disconnect on its own
   uint32_t ulRefused;         // disconnects the camera library refused on its own (not injected)
+  uint32_t ulAskedAgain;      // disconnects of a transfer asked for again after a refusal
 };
 
-// Looks at every CorXferFree from log index ulFrom on: a transfer that was
-// connected must have been disconnected since its last start, by a call
-// that succeeded or failed only because a failure was injected into it.
+// Looks at every CorXferFree from log index ulFrom on.  A transfer that was
+// connected must have been asked to disconnect since its last start, once:
+// a refusal is printed and the release goes on, so a transfer can be freed
+// after one (ulFreedRefused), but a release that skipped the disconnect
+// (ulFreedConnected) or asked again (ulAskedAgain) is a fault.
 tDisconnectAudit AuditDisconnects(uint32_t ulFrom);
 
 #endif
