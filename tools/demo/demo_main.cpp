@@ -6,41 +6,53 @@
 //
 // Built on the public header and the simulator's control interface only.
 #include <stdio.h>
+#include <string.h>
 
 #include "corsim.h"
 #include "demo_session.h"
 
 namespace {
 
-constexpr int kCameras = 4;
+constexpr int kExitUsage = 2;
+constexpr char kszDefaultDir[] = "demo-images";
 
-struct DemoCamera {
-  const char *szMAC;
-  uint32_t ulWidth, ulHeight;
-};
-
-// In server order; set-up sorts them by MAC text.
-const DemoCamera atCameras[kCameras] = {
-    {"00:01:0d:c2:7f:40", 1280, 720}, {"00:01:0d:c2:1a:07", 640, 480},
-    {"00:01:0d:c2:ff:13", 800, 600},  {"00:01:0d:c2:55:9e", 1024, 768}};
+void PrintUsage(FILE *pOut) {
+  fprintf(pOut,
+          "Usage: fennick_demo [DIR]\n"
+          "Runs Fennick on four simulated cameras of different sizes: set-up (which\n"
+          "orders them by MAC address), a single frame from each, three seconds live\n"
+          "on camera 0, a software-triggered frame on camera 1, and teardown.  Every\n"
+          "image goes to DIR as a PNG file, with a contact sheet of all cameras\n"
+          "(default %s).\n"
+          "  --help  this text\n",
+          kszDefaultDir);
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  CorSimReset();
-  CorSimCameraConfig atConfig[kCameras];
-  for (int i = 0; i < kCameras; ++i) {
-    CorSimDefaultCamera(static_cast<uint32_t>(i), &atConfig[i]);
-    snprintf(atConfig[i].szMAC, sizeof(atConfig[i].szMAC), "%s", atCameras[i].szMAC);
-    atConfig[i].ulWidth = atCameras[i].ulWidth;
-    atConfig[i].ulHeight = atCameras[i].ulHeight;
+  const char *szDir = kszDefaultDir;
+  if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    PrintUsage(stdout);
+    return 0;
   }
-  CorSimSetCameras(kCameras, atConfig);
-  CorSimSetMode(CORSIM_MODE_TIMED);
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    fprintf(stderr, "demo: unknown argument %s\n", argv[argc - 1]);
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  if (argc == 2) szDir = argv[1];
+
+  // The simulator's own four cameras, timed, whatever its file or the
+  // environment would have offered a host.
+  if (CorSimReset() != 0 || CorSimConfigure("") != 0) {
+    fprintf(stderr, "demo: the simulated cameras could not be prepared\n");
+    return 1;
+  }
 
   tDemoOptions tOptions;
   tOptions.szProgram = "demo";
   tOptions.szSetupHeading = "Set up %d cameras, ordered by MAC address:";
-  tOptions.sDir = argc > 1 ? argv[1] : "demo-images";
+  tOptions.sDir = szDir;
   return RunDemoSession(tOptions);
 }
