@@ -130,7 +130,7 @@ CORAPI_DECL CORSTATUS CorSimConfigure(const char *szText);
 #define CORSIM_MODE_MANUAL 0u                       /* after CorSimReset: frames land only through CorSimLandFrame or a trigger */
 #define CORSIM_MODE_TIMED 1u                        /* frames land by themselves on the simulator's threads */
 #define CORSIM_DEFAULT_ONE_FRAME_DELAY_US 1000u     /* delay of a timed one-frame start */
-#define CORSIM_DEFAULT_FRAME_RATE_MILLIHZ 30000     /* "FrameRate" of a camera that never had it written */
+#define CORSIM_DEFAULT_FRAME_RATE_MILLIHZ 30000     /* pacing of a camera with no rate configured or written */
 #define CORSIM_INTERVAL_FROM_FRAME_RATE 0xFFFFFFFFu /* CorSimSetTiming: pace continuous frames by "FrameRate" */
 
 /* Chooses how frames land; CORSIM_STATUS_INVALID_ARGUMENT for another value.
@@ -141,7 +141,8 @@ CORAPI_DECL CORSTATUS CorSimSetMode(uint32_t ulMode);
  * frame of a start that is not continuous.  ulIntervalUs: between frames of
  * a continuous start and between further frames of an n-frame start;
  * CORSIM_INTERVAL_FROM_FRAME_RATE (the default) takes the camera's last
- * "FrameRate" (thousandths of a hertz), 0 lands them as fast as possible.
+ * "FrameRate" (thousandths of a hertz), or its configured lFrameRate while
+ * none was written; 0 lands them as fast as possible.
  * ulJitterUs: a random extra delay of 0..ulJitterUs on every frame (0 by
  * default).  Always answers 0. */
 CORAPI_DECL CORSTATUS CorSimSetTiming(uint32_t ulOneFrameDelayUs, uint32_t ulIntervalUs, uint32_t ulJitterUs);

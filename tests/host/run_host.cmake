@@ -5,7 +5,8 @@
 #   cmake -DRUN=<program|args...> [-DEMULATOR=<cmd|args...>] -DWORK_DIR=<dir>
 #         [-DCOPY=<file|...>] [-DCONFIG=<file>] [-DSIM_CONFIG=<settings>]
 #         [-DLIBRARY_PATH_IS_WORK_DIR=ON] [-DEXPECT_EXIT=<n>]
-#         [-DEXPECT_STDOUT=<regex>] [-DEXPECT_STDERR=<regex>] [-DCHECK=<program|args...>]
+#         [-DEXPECT_STDOUT=<regex>] [-DREJECT_STDOUT=<regex>] [-DEXPECT_STDERR=<regex>]
+#         [-DCHECK=<program|args...>]
 #         -P run_host.cmake
 #
 # Lists are separated by '|' (a ';' would be split by add_test).  WORK_DIR is
@@ -60,6 +61,9 @@ if(NOT "${run_exit}" STREQUAL "${EXPECT_EXIT}")
 endif()
 if(DEFINED EXPECT_STDOUT AND NOT run_out MATCHES "${EXPECT_STDOUT}")
   message(FATAL_ERROR "standard output does not match: ${EXPECT_STDOUT}")
+endif()
+if(DEFINED REJECT_STDOUT AND run_out MATCHES "${REJECT_STDOUT}")
+  message(FATAL_ERROR "standard output matches what it must not: ${REJECT_STDOUT}")
 endif()
 if(DEFINED EXPECT_STDERR AND NOT run_err MATCHES "${EXPECT_STDERR}")
   message(FATAL_ERROR "standard error does not match: ${EXPECT_STDERR}")

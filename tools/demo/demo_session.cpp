@@ -182,6 +182,22 @@ int RunTriggered(tGenie *ptGenie, const std::string &sDir, std::vector<std::stri
 
 }  // namespace
 
+int ParseDemoArguments(int argc, char **argv, const char *szUsage, const char *szDefaultDir, tDemoOptions *ptOptions) {
+  constexpr int kiGoOn = -1;
+  constexpr int kiExitUsage = 2;
+  if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf(szUsage, szDefaultDir);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    fprintf(stderr, "%s: unknown argument %s\n", ptOptions->szProgram, argv[argc - 1]);
+    fprintf(stderr, szUsage, szDefaultDir);
+    return kiExitUsage;
+  }
+  ptOptions->sDir = argc == 2 ? argv[1] : szDefaultDir;
+  return kiGoOn;
+}
+
 int RunDemoSession(const tDemoOptions &tOptions) {
   s_szProgram = tOptions.szProgram;
   const std::string &sDir = tOptions.sDir;
