@@ -73,7 +73,7 @@ struct tDraft {
   std::string sWhereNamed;                   // where that setting was, for the message
 };
 
-tDraft _OutOfBoxDraft() {
+tDraft OutOfBoxDraft() {
   tDraft tDraftOut;
   tDraftOut.vCameras.resize(CORSIM_MAX_CAMERAS);
   tDraftOut.vbOwnRate.assign(CORSIM_MAX_CAMERAS, false);
@@ -89,7 +89,7 @@ tDraft _OutOfBoxDraft() {
   return tDraftOut;
 }
 
-std::string_view _Trim(std::string_view svText) {
+std::string_view Trim(std::string_view svText) {
   const char *const szSpace = " \t\r";
   const size_t ulFirst = svText.find_first_not_of(szSpace);
   if (ulFirst == std::string_view::npos) return {};
@@ -97,7 +97,7 @@ std::string_view _Trim(std::string_view svText) {
   return svText.substr(ulFirst, ulLast - ulFirst + 1u);
 }
 
-bool _SameWord(std::string_view svText, std::string_view svWord) {
+bool SameWord(std::string_view svText, std::string_view svWord) {
   if (svText.size() != svWord.size()) return false;
   for (size_t i = 0; i < svText.size(); ++i) {
     const char cA = svText[i] >= 'A' && svText[i] <= 'Z' ? static_cast<char>(svText[i] - 'A' + 'a') : svText[i];
@@ -106,7 +106,7 @@ bool _SameWord(std::string_view svText, std::string_view svWord) {
   return true;
 }
 
-int _DigitValue(char cDigit, uint32_t ulBase) {
+int DigitValue(char cDigit, uint32_t ulBase) {
   int iValue = -1;
   if (cDigit >= '0' && cDigit <= '9') iValue = cDigit - '0';
   if (cDigit >= 'a' && cDigit <= 'f') iValue = cDigit - 'a' + static_cast<int>(kulDecimalBase);
@@ -115,11 +115,11 @@ int _DigitValue(char cDigit, uint32_t ulBase) {
 }
 
 /* A decimal number of digits only, at most ulMax. */
-bool _ParseUnsigned(std::string_view svText, uint32_t ulMax, uint32_t *pulValue) {
+bool ParseUnsigned(std::string_view svText, uint32_t ulMax, uint32_t *pulValue) {
   if (svText.empty()) return false;
   uint64_t ullValue = 0;
   for (const char cDigit : svText) {
-    const int iDigit = _DigitValue(cDigit, kulDecimalBase);
+    const int iDigit = DigitValue(cDigit, kulDecimalBase);
     if (iDigit < 0) return false;
     ullValue = ullValue * kulDecimalBase + static_cast<uint64_t>(iDigit);
     if (ullValue > ulMax) return false;
@@ -130,7 +130,7 @@ bool _ParseUnsigned(std::string_view svText, uint32_t ulMax, uint32_t *pulValue)
 
 /* Hertz with up to three decimals, in thousandths; read digit by digit so
  * that no locale's decimal comma can change what a file means. */
-bool _ParseFrameRate(std::string_view svText, int32_t *plMilliHz) {
+bool ParseFrameRate(std::string_view svText, int32_t *plMilliHz) {
   const size_t ulPoint = svText.find(kcDecimalPoint);
   std::string_view svWhole = svText.substr(0, ulPoint);
   std::string_view svFraction = ulPoint == std::string_view::npos ? std::string_view{} : svText.substr(ulPoint + 1u);
@@ -138,8 +138,8 @@ bool _ParseFrameRate(std::string_view svText, int32_t *plMilliHz) {
   if (svFraction.size() > kulRateDecimals) return false;
   uint32_t ulWhole = 0;
   uint32_t ulFraction = 0;
-  if (!_ParseUnsigned(svWhole, static_cast<uint32_t>(klMaxFrameRate), &ulWhole)) return false;
-  if (!svFraction.empty() && !_ParseUnsigned(svFraction, kulMilliPerUnit, &ulFraction)) return false;
+  if (!ParseUnsigned(svWhole, static_cast<uint32_t>(klMaxFrameRate), &ulWhole)) return false;
+  if (!svFraction.empty() && !ParseUnsigned(svFraction, kulMilliPerUnit, &ulFraction)) return false;
   for (size_t i = svFraction.size(); i < kulRateDecimals; ++i) ulFraction *= kulDecimalBase;
   const uint64_t ullMilliHz = uint64_t{ulWhole} * kulMilliPerUnit + ulFraction;
   if (ullMilliHz < static_cast<uint64_t>(klMinFrameRate) || ullMilliHz > static_cast<uint64_t>(klMaxFrameRate)) {
@@ -149,20 +149,20 @@ bool _ParseFrameRate(std::string_view svText, int32_t *plMilliHz) {
   return true;
 }
 
-bool _ParseSize(std::string_view svText, uint32_t *pulWidth, uint32_t *pulHeight) {
+bool ParseSize(std::string_view svText, uint32_t *pulWidth, uint32_t *pulHeight) {
   size_t ulCross = svText.find(kcSizeSeparator);
   if (ulCross == std::string_view::npos) ulCross = svText.find('X');
   if (ulCross == std::string_view::npos) return false;
-  return _ParseUnsigned(_Trim(svText.substr(0, ulCross)), kulMaxSide, pulWidth) &&
-         _ParseUnsigned(_Trim(svText.substr(ulCross + 1u)), kulMaxSide, pulHeight) && *pulWidth != 0 && *pulHeight != 0;
+  return ParseUnsigned(Trim(svText.substr(0, ulCross)), kulMaxSide, pulWidth) &&
+         ParseUnsigned(Trim(svText.substr(ulCross + 1u)), kulMaxSide, pulHeight) && *pulWidth != 0 && *pulHeight != 0;
 }
 
 /* Six groups of two hexadecimal digits with ':' between them, kept as written. */
-bool _ParseMAC(std::string_view svText, char *szMAC) {
+bool ParseMAC(std::string_view svText, char *szMAC) {
   if (svText.size() != kulMACTextLength) return false;
   for (size_t i = 0; i < svText.size(); ++i) {
     const bool bSeparator = i % (kulMACGroupDigits + 1u) == kulMACGroupDigits;
-    if (bSeparator ? svText[i] != kcMACSeparator : _DigitValue(svText[i], kulHexBase) < 0) return false;
+    if (bSeparator ? svText[i] != kcMACSeparator : DigitValue(svText[i], kulHexBase) < 0) return false;
   }
   memcpy(szMAC, svText.data(), svText.size());
   szMAC[svText.size()] = '\0';
@@ -170,33 +170,33 @@ bool _ParseMAC(std::string_view svText, char *szMAC) {
 }
 
 /* One setting of camera iCam; "" when it was taken, else what is wrong. */
-std::string _ApplyCameraSetting(tDraft &tDraftIn, uint32_t iCam, std::string_view svField, std::string_view svValue) {
+std::string ApplyCameraSetting(tDraft &tDraftIn, uint32_t iCam, std::string_view svField, std::string_view svValue) {
   CorSimCameraConfig &tConfig = tDraftIn.vCameras[iCam];
-  if (_SameWord(svField, "mac")) {
-    return _ParseMAC(svValue, tConfig.szMAC) ? "" : "a MAC address is six pairs of hex digits, 00:01:0d:c2:1a:07";
+  if (SameWord(svField, "mac")) {
+    return ParseMAC(svValue, tConfig.szMAC) ? "" : "a MAC address is six pairs of hex digits, 00:01:0d:c2:1a:07";
   }
-  if (_SameWord(svField, "size")) {
-    if (_ParseSize(svValue, &tConfig.ulWidth, &tConfig.ulHeight)) return "";
+  if (SameWord(svField, "size")) {
+    if (ParseSize(svValue, &tConfig.ulWidth, &tConfig.ulHeight)) return "";
     return "a size is WIDTHxHEIGHT, each 1.." + std::to_string(kulMaxSide);
   }
-  if (_SameWord(svField, "format")) {
-    if (_SameWord(svValue, "mono8"))
+  if (SameWord(svField, "format")) {
+    if (SameWord(svValue, "mono8"))
       tConfig.ulFormat = CORSIM_FORMAT_MONO8;
-    else if (_SameWord(svValue, "mono16"))
+    else if (SameWord(svValue, "mono16"))
       tConfig.ulFormat = CORSIM_FORMAT_MONO16;
     else
       return "the format is mono8 or mono16";
     return "";
   }
-  if (_SameWord(svField, "frame_rate")) {
-    if (!_ParseFrameRate(svValue, &tConfig.lFrameRate)) return "a frame rate is 0.1 .. 1000 hertz";
+  if (SameWord(svField, "frame_rate")) {
+    if (!ParseFrameRate(svValue, &tConfig.lFrameRate)) return "a frame rate is 0.1 .. 1000 hertz";
     tDraftIn.vbOwnRate[iCam] = true;
     return "";
   }
-  if (_SameWord(svField, "fail")) {
-    if (_SameWord(svValue, "open"))
+  if (SameWord(svField, "fail")) {
+    if (SameWord(svValue, "open"))
       tConfig.bFailGetHandle = 1;
-    else if (_SameWord(svValue, "none"))
+    else if (SameWord(svValue, "none"))
       tConfig.bFailGetHandle = 0;
     else
       return "fail is open or none";
@@ -206,34 +206,34 @@ std::string _ApplyCameraSetting(tDraft &tDraftIn, uint32_t iCam, std::string_vie
 }
 
 /* One "key = value" setting; "" when it was taken, else what is wrong. */
-std::string _ApplySetting(tDraft &tDraftIn, std::string_view svKey, std::string_view svValue,
-                          const std::string &sWhere) {
-  if (_SameWord(svKey, "cameras")) {
-    return _ParseUnsigned(svValue, CORSIM_MAX_CAMERAS, &tDraftIn.ulCount)
+std::string ApplySetting(tDraft &tDraftIn, std::string_view svKey, std::string_view svValue,
+                         const std::string &sWhere) {
+  if (SameWord(svKey, "cameras")) {
+    return ParseUnsigned(svValue, CORSIM_MAX_CAMERAS, &tDraftIn.ulCount)
                ? ""
                : "cameras is a number 0.." + std::to_string(CORSIM_MAX_CAMERAS);
   }
-  if (_SameWord(svKey, "mode")) {
-    if (_SameWord(svValue, "timed"))
+  if (SameWord(svKey, "mode")) {
+    if (SameWord(svValue, "timed"))
       tDraftIn.ulMode = CORSIM_MODE_TIMED;
-    else if (_SameWord(svValue, "manual"))
+    else if (SameWord(svValue, "manual"))
       tDraftIn.ulMode = CORSIM_MODE_MANUAL;
     else
       return "the mode is timed or manual";
     return "";
   }
-  if (_SameWord(svKey, "frame_rate")) {
-    return _ParseFrameRate(svValue, &tDraftIn.lFrameRate) ? "" : "a frame rate is 0.1 .. 1000 hertz";
+  if (SameWord(svKey, "frame_rate")) {
+    return ParseFrameRate(svValue, &tDraftIn.lFrameRate) ? "" : "a frame rate is 0.1 .. 1000 hertz";
   }
   // cameraK.field
   const size_t ulPrefix = sizeof(kszCameraPrefix) - 1u;
   const size_t ulDot = svKey.find('.');
   uint32_t iCam = 0;
-  if (ulDot == std::string_view::npos || ulDot <= ulPrefix || !_SameWord(svKey.substr(0, ulPrefix), kszCameraPrefix) ||
-      !_ParseUnsigned(svKey.substr(ulPrefix, ulDot - ulPrefix), CORSIM_MAX_CAMERAS - 1u, &iCam)) {
+  if (ulDot == std::string_view::npos || ulDot <= ulPrefix || !SameWord(svKey.substr(0, ulPrefix), kszCameraPrefix) ||
+      !ParseUnsigned(svKey.substr(ulPrefix, ulDot - ulPrefix), CORSIM_MAX_CAMERAS - 1u, &iCam)) {
     return "unknown setting";
   }
-  const std::string sProblem = _ApplyCameraSetting(tDraftIn, iCam, svKey.substr(ulDot + 1u), svValue);
+  const std::string sProblem = ApplyCameraSetting(tDraftIn, iCam, svKey.substr(ulDot + 1u), svValue);
   if (sProblem.empty() && iCam + 1u > tDraftIn.ulCamerasNamed) {
     tDraftIn.ulCamerasNamed = iCam + 1u;
     tDraftIn.sWhereNamed = sWhere;
@@ -241,16 +241,16 @@ std::string _ApplySetting(tDraft &tDraftIn, std::string_view svKey, std::string_
   return sProblem;
 }
 
-void _Report(const std::string &sWhere, const std::string &sProblem) {
+void Report(const std::string &sWhere, const std::string &sProblem) {
   const std::string sLine = kszMessagePrefix + sWhere + ": " + sProblem + kszMessageSuffix;
   fputs(sLine.c_str(), stderr);
   fflush(stderr);
 }
 
 /* Applies every setting of svText; false after the first it cannot read,
- * which has then been reported.  szSource names the text in messages; a
+ * which has then been reported.  sSource names the text in messages; a
  * file's messages also give the line. */
-bool _ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sSource, bool bNumberLines) {
+bool ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sSource, bool bNumberLines) {
   uint32_t ulLine = 1;
   size_t ulStart = 0;
   while (ulStart <= svText.size()) {
@@ -264,17 +264,17 @@ bool _ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sS
       const size_t ulLineEnd = svText.find(kcLineEnd, ulStart);
       ulEnd = ulLineEnd == std::string_view::npos ? svText.size() : ulLineEnd;
     }
-    svSetting = _Trim(svSetting);
+    svSetting = Trim(svSetting);
     const std::string sWhere = bNumberLines ? sSource + " line " + std::to_string(ulLine) : sSource;
     if (!svSetting.empty()) {
       const size_t ulAssign = svSetting.find(kcAssign);
       std::string sProblem = "a setting is key = value";
       if (ulAssign != std::string_view::npos) {
-        sProblem = _ApplySetting(tDraftIn, _Trim(svSetting.substr(0, ulAssign)), _Trim(svSetting.substr(ulAssign + 1u)),
-                                 sWhere);
+        sProblem =
+            ApplySetting(tDraftIn, Trim(svSetting.substr(0, ulAssign)), Trim(svSetting.substr(ulAssign + 1u)), sWhere);
       }
       if (!sProblem.empty()) {
-        _Report(sWhere, "'" + std::string(svSetting) + "': " + sProblem);
+        Report(sWhere, "'" + std::string(svSetting) + "': " + sProblem);
         return false;
       }
     }
@@ -285,25 +285,25 @@ bool _ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sS
 }
 
 /* Checks what only the whole configuration shows; false after reporting. */
-bool _CheckWhole(const tDraft &tDraftIn) {
+bool CheckWhole(const tDraft &tDraftIn) {
   if (tDraftIn.ulCamerasNamed > tDraftIn.ulCount) {
-    _Report(tDraftIn.sWhereNamed, "camera" + std::to_string(tDraftIn.ulCamerasNamed - 1u) +
-                                      " is set, but cameras = " + std::to_string(tDraftIn.ulCount));
+    Report(tDraftIn.sWhereNamed, "camera" + std::to_string(tDraftIn.ulCamerasNamed - 1u) +
+                                     " is set, but cameras = " + std::to_string(tDraftIn.ulCount));
     return false;
   }
   for (uint32_t i = 0; i < tDraftIn.ulCount; ++i) {
     const CorSimCameraConfig &tA = tDraftIn.vCameras[i];
     const uint64_t ullBytes = uint64_t{tA.ulWidth} * tA.ulHeight * CorSimBytesPerPixel(tA.ulFormat);
     if (ullBytes > CORSIM_MAX_BUFFER_BYTES) {
-      _Report("camera" + std::to_string(i), "its frames are larger than the " +
-                                                std::to_string(CORSIM_MAX_BUFFER_BYTES >> 20) +
-                                                " MiB a frame buffer may have");
+      Report("camera" + std::to_string(i), "its frames are larger than the " +
+                                               std::to_string(CORSIM_MAX_BUFFER_BYTES >> 20) +
+                                               " MiB a frame buffer may have");
       return false;
     }
     for (uint32_t j = 0; j < i; ++j) {
       if (strcmp(tA.szMAC, tDraftIn.vCameras[j].szMAC) == 0) {
-        _Report("camera" + std::to_string(i),
-                "has the MAC address " + std::string(tA.szMAC) + " of camera" + std::to_string(j));
+        Report("camera" + std::to_string(i),
+               "has the MAC address " + std::string(tA.szMAC) + " of camera" + std::to_string(j));
         return false;
       }
     }
@@ -313,8 +313,8 @@ bool _CheckWhole(const tDraft &tDraftIn) {
 
 /* The file beside the library, if there is one: false after reporting a
  * file that is there but cannot be read. */
-bool _ReadConfigFile(std::string *psPath, std::string *psText) {
-  const std::string sDir = _SimModuleDir();
+bool ReadConfigFile(std::string *psPath, std::string *psText) {
+  const std::string sDir = SimModuleDir();
   if (sDir.empty()) return true;
   *psPath = sDir + CORSIM_CONFIG_FILE;
   FILE *pFile = fopen(psPath->c_str(), "rb");
@@ -323,7 +323,7 @@ bool _ReadConfigFile(std::string *psPath, std::string *psText) {
       psPath->clear();
       return true;
     }
-    _Report(*psPath, std::string("cannot be read: ") + strerror(errno));
+    Report(*psPath, std::string("cannot be read: ") + strerror(errno));
     return false;
   }
   char acChunk[512];
@@ -331,34 +331,34 @@ bool _ReadConfigFile(std::string *psPath, std::string *psText) {
   while ((ulRead = fread(acChunk, 1, sizeof(acChunk), pFile)) > 0) psText->append(acChunk, ulRead);
   const bool bFailed = ferror(pFile) != 0;
   fclose(pFile);
-  if (bFailed) _Report(*psPath, "cannot be read");
+  if (bFailed) Report(*psPath, "cannot be read");
   return !bFailed;
 }
 
 /* The cameras and mode of the configuration; no cameras when it could not
  * be read.  szText null: the startup configuration. */
-bool _BuildConfig(const char *szText, std::vector<tSimCamera> *pvCameras, uint32_t *pulMode) {
-  tDraft tDraftOut = _OutOfBoxDraft();
+bool BuildConfig(const char *szText, std::vector<tSimCamera> *pvCameras, uint32_t *pulMode) {
+  tDraft tDraftOut = OutOfBoxDraft();
   bool bGood = true;
   if (szText != nullptr) {
-    bGood = _ApplyText(tDraftOut, szText, kszTextSource, true);
+    bGood = ApplyText(tDraftOut, szText, kszTextSource, true);
   } else {
     std::string sPath;
     std::string sFileText;
-    bGood = _ReadConfigFile(&sPath, &sFileText);
-    if (bGood && !sPath.empty()) bGood = _ApplyText(tDraftOut, sFileText, sPath, true);
+    bGood = ReadConfigFile(&sPath, &sFileText);
+    if (bGood && !sPath.empty()) bGood = ApplyText(tDraftOut, sFileText, sPath, true);
     const char *szEnv = getenv(CORSIM_CONFIG_ENV);
-    if (bGood && szEnv != nullptr) bGood = _ApplyText(tDraftOut, szEnv, CORSIM_CONFIG_ENV, false);
+    if (bGood && szEnv != nullptr) bGood = ApplyText(tDraftOut, szEnv, CORSIM_CONFIG_ENV, false);
   }
-  bGood = bGood && _CheckWhole(tDraftOut);
+  bGood = bGood && CheckWhole(tDraftOut);
   *pulMode = tDraftOut.ulMode;
   pvCameras->clear();
   if (!bGood) return false;
   for (uint32_t i = 0; i < tDraftOut.ulCount; ++i) {
     if (!tDraftOut.vbOwnRate[i]) tDraftOut.vCameras[i].lFrameRate = tDraftOut.lFrameRate;
   }
-  if (_SimMakeCameras(tDraftOut.ulCount, tDraftOut.vCameras.data(), pvCameras) != 0) {
-    _Report(szText != nullptr ? kszTextSource : CORSIM_CONFIG_ENV, "the cameras could not be made");
+  if (SimMakeCameras(tDraftOut.ulCount, tDraftOut.vCameras.data(), pvCameras) != 0) {
+    Report(szText != nullptr ? kszTextSource : CORSIM_CONFIG_ENV, "the cameras could not be made");
     return false;
   }
   return true;
@@ -366,9 +366,9 @@ bool _BuildConfig(const char *szText, std::vector<tSimCamera> *pvCameras, uint32
 
 }  // namespace
 
-void _SimApplyStartupConfig(tSimState &tState) {
+void SimApplyStartupConfig(tSimState &tState) {
   try {
-    _BuildConfig(nullptr, &tState.vCameras, &tState.ulMode);
+    BuildConfig(nullptr, &tState.vCameras, &tState.ulMode);
   } catch (...) {
     // Out of memory while reading the settings: no cameras rather than a
     // half-made configuration.
@@ -380,11 +380,11 @@ extern "C" CORSTATUS CorSimConfigure(const char *szText) {
   try {
     std::vector<tSimCamera> vCameras;
     uint32_t ulMode = kulOutOfBoxMode;
-    const bool bGood = _BuildConfig(szText, &vCameras, &ulMode);
+    const bool bGood = BuildConfig(szText, &vCameras, &ulMode);
     tSimState &tState = _SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     // Open objects refer to cameras by number; they must not change under them.
-    if (_SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
+    if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
     tState.vCameras = std::move(vCameras);
     tState.ulMode = ulMode;
     return bGood ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;

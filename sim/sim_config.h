@@ -10,11 +10,11 @@
 
 /* Gives a state that is being created, which nobody else can see yet, the
  * startup configuration. */
-void _SimApplyStartupConfig(tSimState &tState);
+void SimApplyStartupConfig(tSimState &tState);
 
 /* The folder of the simulator library's own file, ending in its separator;
  * "" when the system cannot tell.  One implementation per system
  * (sim/posix/, sim/win32/). */
-std::string _SimModuleDir();
+std::string SimModuleDir();
 
 #endif /* FENNICK_SIM_CONFIG_H */

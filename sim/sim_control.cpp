@@ -46,12 +46,12 @@ bool _NamesUnique(const std::vector<tSimCamera> &vCameras) {
 
 CORSTATUS _SetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
   std::vector<tSimCamera> vCameras;
-  const CORSTATUS ulStatus = _SimMakeCameras(ulCount, atConfig, &vCameras);
+  const CORSTATUS ulStatus = SimMakeCameras(ulCount, atConfig, &vCameras);
   if (ulStatus != 0) return ulStatus;
   tSimState &tState = _SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   // Open objects refer to cameras by number; they must not change under them.
-  if (_SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
+  if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
   tState.vCameras = std::move(vCameras);
   return 0;
 }
@@ -118,12 +118,12 @@ CORSTATUS _Guarded(F fnBody) {
 
 }  // namespace
 
-bool _SimAnyObjectOpen(const tSimState &tState) {
+bool SimAnyObjectOpen(const tSimState &tState) {
   return !tState.mapDevices.empty() || !tState.mapBuffers.empty() || !tState.mapFeatures.empty() ||
          !tState.mapXfers.empty();
 }
 
-CORSTATUS _SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras) {
+CORSTATUS SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras) {
   if (ulCount > CORSIM_MAX_CAMERAS) return CORSIM_STATUS_OUT_OF_RANGE;
   if (ulCount > 0 && atConfig == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   std::vector<tSimCamera> vCameras(ulCount);

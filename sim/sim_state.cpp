@@ -17,7 +17,7 @@ tSimState *_CreateState() {
   tSimState *ptState = new tSimState();
   _SimResetSettings(*ptState);
   // A host that never calls a control gets cameras that deliver frames.
-  _SimApplyStartupConfig(*ptState);
+  SimApplyStartupConfig(*ptState);
   return ptState;
 }
 

@@ -174,11 +174,11 @@ bool _SimTextFits(const char *szText, uint32_t ulSize);
 
 /* True while any device, buffer, feature object or transfer is open.
  * Caller holds the lock. */
-bool _SimAnyObjectOpen(const tSimState &tState);
+bool SimAnyObjectOpen(const tSimState &tState);
 
 /* Checks camera configurations and makes the cameras from them, each with
  * its default server name where it has none; CorSimSetCameras's statuses. */
-CORSTATUS _SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras);
+CORSTATUS SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras);
 
 /* The status of an exception that reached the C interface. */
 constexpr CORSTATUS kSimStatusException = CORSIM_STATUS_RESOURCES;

@@ -6,10 +6,10 @@
 
 #include "sim_config.h"
 
-std::string _SimModuleDir() {
+std::string SimModuleDir() {
   Dl_info tInfo{};
   // Any function of this library names the file it was loaded from.
-  if (dladdr(reinterpret_cast<void *>(&_SimModuleDir), &tInfo) == 0 || tInfo.dli_fname == nullptr) return "";
+  if (dladdr(reinterpret_cast<void *>(&SimModuleDir), &tInfo) == 0 || tInfo.dli_fname == nullptr) return "";
   const std::string sPath = tInfo.dli_fname;
   const size_t ulSlash = sPath.rfind('/');
   // A bare name was found through the search path, whose folder dladdr does not give.

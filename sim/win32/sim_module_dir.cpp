@@ -6,11 +6,11 @@
 
 #include "sim_config.h"
 
-std::string _SimModuleDir() {
+std::string SimModuleDir() {
   HMODULE hModule = nullptr;
   // Any function of this DLL names the module it belongs to.
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&_SimModuleDir), &hModule)) {
+                          reinterpret_cast<LPCSTR>(&SimModuleDir), &hModule)) {
     return "";
   }
   char szPath[MAX_PATH];

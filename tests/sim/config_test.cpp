@@ -29,7 +29,7 @@ void PrintTo(const tCameraSeen &tCam, std::ostream *pOut) {
 }
 
 /* Every camera as a host's calls find it, in server order. */
-std::vector<tCameraSeen> _CamerasSeen() {
+std::vector<tCameraSeen> CamerasSeen() {
   std::vector<tCameraSeen> vSeen;
   uint32_t ulServers = 0;
   EXPECT_EQ(CorManGetServerCount(&ulServers), 0u);
@@ -65,7 +65,7 @@ const std::vector<tCameraSeen> kvOutOfBox = {
     {"00:01:0d:c2:55:9e", 1024, 768, klMono8, true},
 };
 
-std::vector<tCameraSeen> _OutOfBoxPlus(uint32_t ulExtra) {
+std::vector<tCameraSeen> OutOfBoxPlus(uint32_t ulExtra) {
   std::vector<tCameraSeen> vCameras = kvOutOfBox;
   for (uint32_t i = 0; i < ulExtra; ++i) {
     const CorSimCameraConfig tDefault = _Config(CORSIM_DEFAULT_CAMERAS + i);
@@ -84,7 +84,7 @@ struct tGoodCase {
 const tGoodCase katGoodCases[] = {
     {"Empty", "", kvOutOfBox},
     {"FewerCameras", "cameras = 2", {kvOutOfBox[0], kvOutOfBox[1]}},
-    {"MoreCamerasThanTheFour", "cameras=6", _OutOfBoxPlus(2)},
+    {"MoreCamerasThanTheFour", "cameras=6", OutOfBoxPlus(2)},
     {"NoCameras", "cameras = 0", {}},
     {"OneCameraOfItsOwn",
      "cameras = 1; camera0.size = 320x240; camera0.format = MONO16; camera0.mac = AA:bb:00:11:22:33",
@@ -103,7 +103,7 @@ TEST_P(ConfigGoodTest, GivesTheCamerasItSays) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(CorSimConfigure(GetParam().szText), 0u);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(_CamerasSeen(), GetParam().vCameras);
+  EXPECT_EQ(CamerasSeen(), GetParam().vCameras);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConfigGoodTest, ::testing::ValuesIn(katGoodCases),
@@ -179,7 +179,7 @@ TEST_F(ConfigTest, IsRefusedWhileAnObjectIsOpenAndChangesNothing) {
 }
 
 /* Whether a one-frame start on camera iCam lands with nobody landing it. */
-bool _FrameLandsByItself(uint32_t iCam) {
+bool FrameLandsByItself(uint32_t iCam) {
   tCamObjects tCam;
   _OpenCamera(iCam, nullptr, nullptr, true, &tCam);
   EXPECT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
@@ -194,7 +194,7 @@ bool _FrameLandsByItself(uint32_t iCam) {
 
 TEST_F(ConfigTest, TimedByDefaultAndManualWhenItSaysSo) {
   ASSERT_EQ(CorSimConfigure(""), 0u);
-  EXPECT_TRUE(_FrameLandsByItself(0));
+  EXPECT_TRUE(FrameLandsByItself(0));
   ASSERT_EQ(CorSimConfigure("mode = manual"), 0u);
   // A manual camera's frame waits for someone to land it: this wait is short.
   tCamObjects tCam;
@@ -207,7 +207,7 @@ TEST_F(ConfigTest, TimedByDefaultAndManualWhenItSaysSo) {
 
 /* Frames a continuous transfer of camera iCam lands in ulMs milliseconds;
  * the host's own "FrameRate" first when lHostRate is not 0. */
-uint32_t _LiveFramesIn(uint32_t iCam, uint32_t ulMs, int32_t lHostRate = 0) {
+uint32_t LiveFramesIn(uint32_t iCam, uint32_t ulMs, int32_t lHostRate = 0) {
   tCallbackRecorder tRecorder;
   tCamObjects tCam;
   _OpenCamera(iCam, _RecordCallback, &tRecorder, true, &tCam);
@@ -228,10 +228,10 @@ TEST_F(ConfigTest, FrameRatesPaceEachCameraUntilTheHostProgramsOne) {
   // a second.  Only the lower bound of the slow one is a matter of the
   // clock, which a slow machine cannot break.
   ASSERT_EQ(CorSimConfigure("frame_rate = 0.2; camera1.frame_rate = 1000"), 0u);
-  EXPECT_EQ(_LiveFramesIn(0, 2 * kulShortWaitMs), 0u);
-  EXPECT_GE(_LiveFramesIn(1, 2 * kulShortWaitMs), 2u);
+  EXPECT_EQ(LiveFramesIn(0, 2 * kulShortWaitMs), 0u);
+  EXPECT_GE(LiveFramesIn(1, 2 * kulShortWaitMs), 2u);
   constexpr int32_t klHostFastRate = 1000000;  // thousandths of a hertz
-  EXPECT_GE(_LiveFramesIn(0, 2 * kulShortWaitMs, klHostFastRate), 2u);
+  EXPECT_GE(LiveFramesIn(0, 2 * kulShortWaitMs, klHostFastRate), 2u);
 }
 
 }  // namespace
