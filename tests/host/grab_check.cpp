@@ -26,7 +26,7 @@ namespace {
 // The frames a '*' image is looked for among.
 constexpr uint32_t kulFramesSearched = 10000;
 constexpr int kiGreyChannels = 1;
-constexpr int kiSpecNumbers = 4;  // camera, width, height, frame
+constexpr int kiExpectationNumbers = 4;  // camera, width, height, frame
 
 struct tExpected {
   std::string sFile;
@@ -37,14 +37,14 @@ struct tExpected {
   uint32_t ulFrame = 0;
 };
 
-bool ParseSpec(const char *szSpec, tExpected *ptExpected) {
-  const char *szColon = strchr(szSpec, ':');
+bool ParseExpectation(const char *szExpectation, tExpected *ptExpected) {
+  const char *szColon = strchr(szExpectation, ':');
   if (szColon == nullptr) return false;
-  ptExpected->sFile.assign(szSpec, szColon);
+  ptExpected->sFile.assign(szExpectation, szColon);
   unsigned uCam = 0;
   char szFrame[16] = "";
   if (sscanf(szColon + 1, "%u:%dx%d:%15s", &uCam, &ptExpected->iWidth, &ptExpected->iHeight, szFrame) !=
-      kiSpecNumbers) {
+      kiExpectationNumbers) {
     return false;
   }
   ptExpected->iCam = uCam;
@@ -106,7 +106,7 @@ int main(int argc, char **argv) {
       continue;
     }
     tExpected tExp;
-    if (!ParseSpec(argv[i], &tExp)) {
+    if (!ParseExpectation(argv[i], &tExp)) {
       printf("grab_check: cannot read the expectation %s\n", argv[i]);
       return 2;
     }

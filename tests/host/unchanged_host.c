@@ -22,7 +22,7 @@
 #define HOST_TIMEOUT_S 2.0        /* waits for frames that come */
 #define HOST_SHORT_TIMEOUT_S 0.25 /* the wait that has to run out */
 #define HOST_TIMEOUT_SLACK 0.8    /* a time-out may end this much early by the host's clock */
-#define HOST_SPEC_SIZE 64
+#define HOST_CAMERA_TEXT_SIZE 64
 #define HOST_CLOSED_MARK "/closed"
 #define HOST_EXPOSURE_MS 16.384 /* what set-up tells the camera, so nothing is reprogrammed */
 
@@ -100,13 +100,13 @@ static int CheckTimeoutIsReal(tGenie *ptGenie, tHostCamera *ptCam, int iSlot) {
   return 0;
 }
 
-static int CheckCamera(tGenie *ptGenie, int iSlot, const char *szSpec, tHostCamera *ptCam) {
+static int CheckCamera(tGenie *ptGenie, int iSlot, const char *szExpected, tHostCamera *ptCam) {
   const tCamInfo *ptInfo = &ptGenie->atCamInfo[iSlot];
-  char szSeen[HOST_SPEC_SIZE];
+  char szSeen[HOST_CAMERA_TEXT_SIZE];
   snprintf(szSeen, sizeof(szSeen), "%s/%dx%d%s", ptInfo->szMAC, (int)ptInfo->iWidth, (int)ptInfo->iHeight,
            ptInfo->bUse ? "" : HOST_CLOSED_MARK);
-  if (strcmp(szSeen, szSpec) != 0) {
-    printf("unchanged host: slot %d: found %s, expected %s\n", iSlot, szSeen, szSpec);
+  if (strcmp(szSeen, szExpected) != 0) {
+    printf("unchanged host: slot %d: found %s, expected %s\n", iSlot, szSeen, szExpected);
     return 1;
   }
   if (Prepare(ptCam, iSlot, ptInfo) != 0) return Fail("no memory", iSlot);
