@@ -205,15 +205,22 @@ TEST_F(ConfigTest, TimedByDefaultAndManualWhenItSaysSo) {
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
 }
 
-/* Frames a continuous transfer of camera iCam lands in ulMs milliseconds;
- * the host's own "FrameRate" first when lHostRate is not 0. */
-uint32_t LiveFramesIn(uint32_t iCam, uint32_t ulMs, int32_t lHostRate = 0) {
+/* Frames a continuous transfer of camera iCam lands, with the host's own
+ * "FrameRate" first when lHostRate is not 0: it runs until ulWanted frames
+ * have landed (or the long wait is over), or, for ulWanted 0, for a short
+ * while only.  Only "nothing landed yet" is judged by the clock, which a
+ * slow machine cannot break. */
+uint32_t LiveFrames(uint32_t iCam, uint32_t ulWanted, int32_t lHostRate = 0) {
   tCallbackRecorder tRecorder;
   tCamObjects tCam;
   _OpenCamera(iCam, _RecordCallback, &tRecorder, true, &tCam);
   if (lHostRate != 0) _SetFeature(tCam.hDevice, "FrameRate", lHostRate);
   EXPECT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ulMs));
+  if (ulWanted == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kulShortWaitMs));
+  } else {
+    _WaitForCalls(&tRecorder, ulWanted);
+  }
   CorXferStop(tCam.hXfer);
   CorXferWait(tCam.hXfer, kulLongWaitMs);
   CorXferDisconnect(tCam.hXfer);
@@ -225,13 +232,13 @@ uint32_t LiveFramesIn(uint32_t iCam, uint32_t ulMs, int32_t lHostRate = 0) {
 
 TEST_F(ConfigTest, FrameRatesPaceEachCameraUntilTheHostProgramsOne) {
   // Every camera at one frame per five seconds, but camera 1 at a thousand
-  // a second.  Only the lower bound of the slow one is a matter of the
-  // clock, which a slow machine cannot break.
+  // a second; then camera 0 again, at the rate the host programs.
   ASSERT_EQ(CorSimConfigure("frame_rate = 0.2; camera1.frame_rate = 1000"), 0u);
-  EXPECT_EQ(LiveFramesIn(0, 2 * kulShortWaitMs), 0u);
-  EXPECT_GE(LiveFramesIn(1, 2 * kulShortWaitMs), 2u);
+  constexpr uint32_t kulFastFrames = 3;
   constexpr int32_t klHostFastRate = 1000000;  // thousandths of a hertz
-  EXPECT_GE(LiveFramesIn(0, 2 * kulShortWaitMs, klHostFastRate), 2u);
+  EXPECT_EQ(LiveFrames(0, 0), 0u);
+  EXPECT_GE(LiveFrames(1, kulFastFrames), kulFastFrames);
+  EXPECT_GE(LiveFrames(0, kulFastFrames, klHostFastRate), kulFastFrames);
 }
 
 }  // namespace
