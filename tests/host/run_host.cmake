@@ -19,6 +19,12 @@
 # LIBRARY_PATH_IS_WORK_DIR the Linux loader looks in WORK_DIR first.
 cmake_minimum_required(VERSION 3.25)
 
+# Expected texts come with each ';' spelled @SEMICOLON@, for the same reason.
+foreach(text_var EXPECT_STDOUT REJECT_STDOUT EXPECT_STDERR)
+  if(DEFINED ${text_var})
+    string(REPLACE "@SEMICOLON@" ";" ${text_var} "${${text_var}}")
+  endif()
+endforeach()
 foreach(list_var RUN EMULATOR COPY CHECK)
   if(DEFINED ${list_var})
     string(REPLACE "|" ";" ${list_var} "${${list_var}}")
