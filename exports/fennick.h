@@ -45,6 +45,15 @@ extern "C" {
 #define GENIE_STATE_LIVE 1
 #define GENIE_STATE_PENDING 4
 
+/* Host records.  The host allocates and owns them, zero-filled: the library
+ * reads and writes only the fields named here, every abHost... byte is the
+ * host's own, and a field the host does not use stays 0.  None of them is
+ * copied: the library keeps pointers to acquisition objects between calls
+ * (see ztGenieAcquire for how long). */
+
+/* Live state of one acquisition object, reached through tLiveView.  The
+ * library writes bLiveFrame from the camera library's thread; the host
+ * reads and clears it from its own, with atomic 32-bit operations. */
 typedef struct tLiveState {
   uint8_t abHost0000[1408];
   int32_t lLiveParam;  /* +1408 host value copied into the context record by live start and stop */
@@ -52,6 +61,8 @@ typedef struct tLiveState {
   int32_t bLiveFrame;  /* +1476 set to 1 by the library for every landed live frame */
 } tLiveState;
 
+/* Live settings of one acquisition object, reached through its
+ * tCamSettings.  Needed only for a live acquisition. */
 typedef struct tLiveView {
   uint8_t abHost000[160];
   tLiveState *ptLiveState; /* +160 */
@@ -59,6 +70,12 @@ typedef struct tLiveView {
   int32_t iLiveMaxRate;    /* +684 frame-rate cap in hertz while a live acquisition runs */
 } tLiveView;
 
+/* Where a frame goes.  Read afresh for every landed frame, on the camera
+ * library's thread: iRows rows of iRowLen bytes (8-bit pixels; wider
+ * pixels are copied byte for byte) to pPixels + iFirstRow * iPitch, iPitch
+ * bytes apart.  iPitch equal to iRowLen reads the frame in one piece.
+ * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0; a negative
+ * iRowLen, or a read that fails, sets lError of the record to -1. */
 typedef struct tImageDesc {
   uint8_t abHost00[28];
   uint8_t *pPixels;  /* +28 start of the host's image memory */
@@ -70,6 +87,11 @@ typedef struct tImageDesc {
   int32_t iFirstRow; /* +60 destination row of the frame's first row */
 } tImageDesc;
 
+/* Camera settings of one acquisition object.  ztGenieAcquire and a live
+ * start program the camera from them, but write only what differs from
+ * what the camera last got; exposure, gain and black level outside their
+ * ranges are bounded in place, so the host reads back what was programmed.
+ * dTimeout governs every wait for this object's frames. */
 typedef struct tCamSettings {
   uint8_t abHost000[8];
   int16_t nHostCam;      /* +8 host camera number, index into aiCamMap */
@@ -85,6 +107,9 @@ typedef struct tCamSettings {
   tLiveView *ptLiveView; /* +400 */
 } tCamSettings;
 
+/* A host acquisition object: the first argument of the acquisition
+ * exports.  It names its camera (ptSettings->nHostCam, through the record's
+ * aiCamMap) and its destination image. */
 typedef struct tAcqObject {
   int32_t lObjMagic;        /* +0 GENIE_ACQ_OBJ_MAGIC for a valid object */
   uint8_t abHost04[8];
@@ -92,9 +117,33 @@ typedef struct tAcqObject {
   tImageDesc *ptImage;      /* +16 destination of the frame */
 } tAcqObject;
 
+/* The host's completion callback, placed in tGenie.pfnAcqDone before
+ * set-up.  It is called exactly once for every acquisition that reached its
+ * start (a single frame, or a live run for its first frame), with the object
+ * and the user value given at the start, also when the completion is forced
+ * (a time-out, a failed start, a live stop before any frame); it is not
+ * told which.  It runs:
+ *  - on the camera library's thread when the frame landed: after the image
+ *    is complete (and bLiveFrame raised for a live frame), before the done
+ *    event that a waiting ztGenieAcquire or ztGenieWaitAcquire wakes on, so
+ *    a waiting host thread returns only after the callback has returned;
+ *  - on the host thread whose export forced the completion (ztGenieAcquire,
+ *    ztGenieWaitAcquire, ztGenieLiveAcquire, _ztGenieOrder), inside it.
+ * While it runs, the camera's completion lock is held and the camera still
+ * counts as pending; a forced completion also runs under the calling
+ * export's own locks.  So it must return quickly (another completer of the
+ * same camera spins meanwhile, and prints "_AcqFinished failed" after 1 s)
+ * and must not wait for other host threads.  From inside it,
+ * ztGenieAcquireStatus and ztGenieTriggerAsyncAcquire work; ztGenieAcquire,
+ * ztGenieWaitAcquire and ztGenieLiveAcquire are refused at once with -1 and
+ * status GENIE_STATUS_IN_CALLBACK (0x200000); ztGenieSetup returns -1, and
+ * ztGenieTearDown and _ztGenieOrder return 0 and do nothing but print one
+ * line. */
 /* The host's completion function: called once per completed acquisition. */
 typedef void(FENNICK_CDECL *tAcqDoneFn)(tAcqObject *ptObj, int32_t lUserVal);
 
+/* One camera found by set-up, in the record's atCamInfo; also the layout of
+ * the eight entries of _ztGenieOrder's order table. */
 typedef struct tCamInfo {
   char szMAC[20];  /* MAC text with '-' separators; empty for an empty slot */
   int32_t iSlot;   /* the entry's own slot, -1 for an empty slot */
@@ -103,6 +152,7 @@ typedef struct tCamInfo {
   int32_t bUse;    /* 1 when set-up opened the slot */
 } tCamInfo;
 
+/* Device state of one slot: the library's, for the host to read. */
 typedef struct tCamDev {
   int32_t bOpen;        /* 1 while device, frame buffer and transfer exist */
   int32_t lReserved;    /* keeps the doubles on 8-byte boundaries */
@@ -113,7 +163,12 @@ typedef struct tCamDev {
   uint32_t hAcqDevice;  /* camera-library acquisition device */
 } tCamDev;
 
-/* The context record, allocated by the host with lRWState 0. */
+/* The context record: 720 bytes the host allocates zero-filled (its lock
+ * word lRWState 0 means free), with pfnAcqDone set, and hands to every
+ * export.  Set-up fills it; the host reads it (the cameras found, the
+ * camera map, lError) and writes only pfnAcqDone, and nothing while set-up,
+ * teardown or the camera order run.  One record per process is in use:
+ * the library's per-camera table follows the record set up last. */
 typedef struct tGenie {
   int32_t lMagic;                   /* +0 GENIE_MAGIC after a successful set-up */
   int32_t lRWState;                 /* +4 lock word of the record */
@@ -133,17 +188,141 @@ typedef struct tGenie {
   tCamDev atCamDev[GENIE_MAX_CAMS];    /* +400 device state of each slot */
 } tGenie;
 
+/* Every export takes a 32-bit result and, most of them, a status word that
+ * is set to 0 on entry and to one GENIE_STATUS_ value when something is
+ * refused or fails (values are never combined; a null status pointer is not
+ * written).  Diagnostics are lines on standard output.  The exports may be
+ * called from any host thread at once; see docs/host-guide.md.
+ *
+ * ztGenieSetup: finds the cameras (servers 1 to 8 of the camera library),
+ * reads each one's size, pixel format and MAC address, opens it with a
+ * frame buffer and a transfer, loads the camera file "C:/Genie.ccf" into
+ * it, orders the slots by MAC text (slot 0 the smallest) and maps host
+ * camera number k to slot k.  Call it once on a fresh record, or after
+ * ztGenieTearDown, before any other export.  lUnused is not read.
+ * *piWidth and *piHeight get the size of the camera on the highest server
+ * (null pointers are not written).
+ * Result: 0, the record set up (lMagic GENIE_MAGIC); 8 for a null ptGenie;
+ * -1 when the record's lock was not had within 1 s, when no camera is
+ * connected ("No Genie cameras connected"), or when a camera-library call
+ * failed (its status printed).  A camera that cannot be opened is no
+ * failure: its slot stays closed (atCamInfo[s].bUse 0) and acquisitions on
+ * it are refused.  After a -1, ztGenieTearDown releases what was opened.
+ * Blocks for up to 1 s on the record's lock, then for the camera library's
+ * calls.  No status word. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWidth, int32_t *piHeight, tGenie *ptGenie);
+/* ztGenieTearDown: stops what still runs (the live acquisition, frames
+ * started but not landed), then releases every open slot's transfer, frame
+ * buffer and device and the eight done events.  Frames still pending are
+ * dropped: their completion callback is not called.  Always returns 0 and
+ * prints "ztGenieTearDown complete".  It waits up to 1 s for the record's
+ * lock (exports still running hold it) and after that goes on without it,
+ * printing two lines.  What a host may assume once it has returned, and
+ * when it may free its acquisition objects and images: docs/host-guide.md.
+ * The record keeps lMagic: acquisitions are then refused with
+ * GENIE_STATUS_NO_SLOT until the next set-up.  A null ptGenie: nothing. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie);
+/* _ztGenieOrder: chooses which cameras are open and which slot each host
+ * camera number uses.  atOrder holds eight tCamInfo entries; entry j wants
+ * slot j open when bUse is non-zero (its szMAC must then equal the
+ * record's atCamInfo[j].szMAC exactly, '-' separators included) and maps
+ * host camera number j to slot iSlot (0..7, not used by another wanted
+ * entry).  Under the record's lock it stops a live acquisition, waits out
+ * every pending frame (each up to twice its object's timeout), checks the
+ * table, closes the slots no longer wanted, opens the wanted ones that are
+ * closed (loading "C:/Genie.ccf"), and only then writes all of aiCamMap.
+ * An object without lObjMagic GENIE_ACQ_OBJ_MAGIC counts as abandoned: its
+ * live run or pending frame is dropped without a callback.  Always returns
+ * 0 and has no status word: the host sees the outcome in aiCamMap and the
+ * atCamDev[s].bOpen flags (a refused table changes neither, though the
+ * live run has been stopped and pending frames waited out).  Works also on
+ * a record after teardown. */
 FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamInfo *atOrder);
+/* ztGenieAcquire: takes one frame from ptObj's camera into ptObj's image.
+ * It waits out the camera's previous frame (up to twice ptObj's timeout),
+ * takes the camera's lock (up to 1 s), stops a live acquisition on that
+ * camera, programs the camera from ptObj's settings, and starts a one-frame
+ * transfer; with bWait non-zero it then waits for the frame: for the
+ * transfer, then for the done event, each up to dTimeout.  lUserVal comes
+ * back with ptObj in the completion callback.
+ * Result: 0 on success; -1 on failure; without bWait also the non-zero
+ * camera-library status of the wait for the previous frame, the new frame
+ * started all the same.  Status: GENIE_STATUS_NOT_SET_UP (record null or
+ * not set up), GENIE_STATUS_NO_SLOT (the host camera number maps to no open
+ * slot), GENIE_STATUS_TIMEOUT (the camera's lock not had in 1 s, the camera
+ * library's wait timed out, result -1, or the done event did not come in
+ * time, result 0; the frame is then completed by force on this thread),
+ * GENIE_STATUS_IN_CALLBACK (called from inside the completion callback).
+ * Every acquisition that reached its start is completed exactly once, also
+ * when the start failed (its status printed, result -1).
+ * ptObj, its records and its image memory must stay valid until the next
+ * acquisition on the same camera has started with another object, or until
+ * ztGenieTearDown has returned: the library keeps the object of each
+ * camera's last acquisition and a frame that lands late is copied into it.
+ * lError of the record is set to -1 when a feature write or a frame copy
+ * fails, and never cleared by the library. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus,
                                                     tGenie *ptGenie);
+/* ztGenieWaitAcquire: waits for whatever frame is pending on ptObj's
+ * camera, whichever object started it, with ptObj's timeout: for the
+ * transfer, then for the done event, each up to dTimeout.  lUnused1 and
+ * lUnused2 are not read.  A null ptObj returns 0 at once.
+ * Result 0 or -1.  Status: GENIE_STATUS_NOT_SET_UP, GENIE_STATUS_NO_SLOT,
+ * GENIE_STATUS_LIVE (ptObj is the running live acquisition's object, which
+ * is never waited for), GENIE_STATUS_TIMEOUT (the camera library's wait
+ * timed out, result -1, or the done event did not come, result 0; the
+ * frame is completed by force on this thread), GENIE_STATUS_IN_CALLBACK.
+ * Another camera-library failure of the wait is printed and gives -1 with
+ * status 0; the frame then stays pending.  With nothing pending it returns
+ * 0 once a transfer still running has ended (up to dTimeout). */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieWaitAcquire(tAcqObject *ptObj, int32_t lUnused1, int32_t lUnused2,
                                                         int32_t *piStatus, tGenie *ptGenie);
+/* ztGenieAcquireStatus: tells whether ptObj's camera is busy, without
+ * waiting for it.  *piState: GENIE_STATE_LIVE when ptObj is the running
+ * live acquisition's object, GENIE_STATE_PENDING when a frame is pending on
+ * its camera (whichever object started it, also while its completion
+ * callback runs), GENIE_STATE_IDLE otherwise; written only with result 0.
+ * *piError: 0, or GENIE_STATUS_NO_SLOT_TRIGGER (1) with result -1 when the
+ * record is null or not set up or the camera maps to no open slot.  Blocks
+ * only while set-up, teardown, a live start or stop or the camera order
+ * holds the record.  Works from inside the completion callback. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int32_t *piState, int32_t *piError,
                                                           tGenie *ptGenie);
+/* ztGenieLiveAcquire: starts (bStart non-zero) or stops the one live
+ * acquisition of the record.  While it runs, every frame of ptObj's camera
+ * is copied into ptObj's image and raises bLiveFrame of its tLiveState; the
+ * frame rate is capped at tLiveView.iLiveMaxRate hertz.  The completion
+ * callback is called once, for the first frame, or by the stop when none
+ * landed.  A start waits for a transfer still running (up to dTimeout) and
+ * returns its non-zero camera-library status, if any, with the live run
+ * started all the same.  A stop ends the running live acquisition whatever
+ * camera ptObj names (ptObj only has to map to an open slot): it waits for
+ * the transfer and for a frame, each up to the live object's timeout, then
+ * 60 ms; with nothing running it prints a line and returns 0.  Start and
+ * stop hold the record's lock (up to 1 s to get it), so the other exports
+ * wait meanwhile.
+ * Result 0 or -1 (and the start's case above).  Status:
+ * GENIE_STATUS_NOT_SET_UP, GENIE_STATUS_NO_SLOT, GENIE_STATUS_TIMEOUT (a
+ * lock not had in 1 s; at a stop, no frame ever landed, result 0, or the
+ * camera library's wait timed out, result -1), GENIE_STATUS_LIVE (a start
+ * while a live acquisition runs), GENIE_STATUS_IN_CALLBACK.  A single
+ * frame on the live camera (ztGenieAcquire) stops the live run first.  The
+ * live object must stay valid as ztGenieAcquire's does. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal,
                                                         int32_t *piStatus, tGenie *ptGenie);
+/* ztGenieTriggerAsyncAcquire: fires, by software, the frame that
+ * ztGenieAcquire started on ptObj's camera with tCamSettings.bTrigger
+ * non-zero (such a frame waits for the camera's trigger).  Note the order
+ * of the arguments: the record second, the status word last.  The frame
+ * completes as any other, through the completion callback on the camera
+ * library's thread, possibly before this returns; ztGenieWaitAcquire waits
+ * for it.  Blocks for two transfer waits, each up to ptObj's timeout.
+ * Result: -1 with status GENIE_STATUS_NO_SLOT_TRIGGER (1) for a record null
+ * or not set up; 0 in every other case.  Status: GENIE_STATUS_NO_SLOT_TRIGGER
+ * (no open slot), GENIE_STATUS_TRIGGER_REFUSED (the camera runs live, no
+ * frame is pending on it, or its trigger is not enabled), 0 otherwise, also
+ * when a camera-library call failed (printed).  Works from inside the
+ * completion callback. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie, int32_t *piStatus);
 
 #ifdef __cplusplus

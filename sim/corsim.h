@@ -9,6 +9,11 @@
  * Every control is safe to call from any thread, but CorSimReset must not be
  * called from inside a transfer callback.  Camera numbers (iCam) count from
  * 0; camera iCam is server iCam + 1.
+ *
+ * A host that never calls a control gets the startup configuration instead
+ * (CorSimConfigure below): four timed cameras, or what the file beside the
+ * library and the environment say.  CorSimReset leaves that behind for the
+ * bare state tests build on: no cameras, manual mode.
  */
 #ifndef FENNICK_SIM_CORSIM_H
 #define FENNICK_SIM_CORSIM_H
@@ -60,10 +65,13 @@ typedef struct CorSimCameraConfig {
   uint32_t ulFormat;                       /* "SaperaBufferFormat", a CORSIM_FORMAT_ code */
   int32_t bFailGetHandle;                  /* non-zero: CorAcqDeviceGetHandle answers CORSIM_STATUS_DEVICE_OPEN */
   char szServerName[COR_SERVER_NAME_SIZE]; /* "" for the default name "CorSimCamera<iCam + 1>" */
+  int32_t lFrameRate;                      /* pacing in thousandths of a hertz until "FrameRate" is written;
+                                              0 for CORSIM_DEFAULT_FRAME_RATE_MILLIHZ */
 } CorSimCameraConfig;
 
 /* Fills *ptConfig with a working camera: 640x480 MONO8, MAC address
- * "00:11:22:33:44:<iCam as two hex digits>", default server name. */
+ * "00:11:22:33:44:<iCam as two hex digits>", default server name and
+ * frame rate. */
 CORAPI_DECL void CorSimDefaultCamera(uint32_t iCam, CorSimCameraConfig *ptConfig);
 
 /* Replaces the cameras by ulCount new ones, with no feature written and no
@@ -71,22 +79,58 @@ CORAPI_DECL void CorSimDefaultCamera(uint32_t iCam, CorSimCameraConfig *ptConfig
  * buffer, feature object or transfer is open; CORSIM_STATUS_OUT_OF_RANGE
  * above CORSIM_MAX_CAMERAS; CORSIM_STATUS_INVALID_ARGUMENT for a null table
  * (with ulCount > 0), a MAC text without its NUL, a zero size, an unknown
- * format, an over-long name or a server name used twice (or "System"). */
+ * format, an over-long name, a server name used twice (or "System") or a
+ * negative frame rate. */
 CORAPI_DECL CORSTATUS CorSimSetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig);
 
 /* Stops and frees every open object (joining the simulator's threads), then
  * clears the cameras, the call log and operation counts, the faults, the
- * status texts, and puts mode, timing, filling and logging back to their
- * defaults.  Tests call it in SetUp.  Answers CORSIM_STATUS_TRANSFER_BUSY,
+ * status texts, and puts mode (manual), timing, filling and logging back to
+ * their defaults.  Tests call it in SetUp; it does not bring back the
+ * startup configuration (CorSimConfigure does).  Answers CORSIM_STATUS_TRANSFER_BUSY,
  * doing nothing, when called from inside a transfer callback. */
 CORAPI_DECL CORSTATUS CorSimReset(void);
 
 /* ---------------------------------------------------------------------------
+ * The configuration a host gets without calling a control.
+ *
+ * Settings are "key = value" lines; '#' starts a comment, and ';' separates
+ * settings like a line end does.  Keys (letters in either case):
+ *   cameras = N              cameras offered, 0..CORSIM_MAX_CAMERAS (4)
+ *   mode = timed | manual    frames land by themselves, or only when fired (timed)
+ *   frame_rate = HZ          every camera's rate until the host programs one (30)
+ *   cameraK.mac = 00:01:0d:c2:1a:07   six two-digit hex groups, unique
+ *   cameraK.size = WxH       pixels (camera K's default)
+ *   cameraK.format = mono8 | mono16
+ *   cameraK.frame_rate = HZ  this camera's rate (0.1 .. 1000, decimals allowed)
+ *   cameraK.fail = open | none   "open": the camera refuses a full device handle
+ * K counts from 0 and must be below the camera count.  Without settings the
+ * cameras are CORSIM_DEFAULT_CAMERAS timed ones of different sizes and MAC
+ * addresses; cameras beyond the fourth are CorSimDefaultCamera's.  A setting
+ * that cannot be read is reported on standard error, naming where it came
+ * from, and the simulator then offers no cameras. */
+#define CORSIM_DEFAULT_CAMERAS 4u
+#define CORSIM_CONFIG_ENV "CORSIM_CONFIG"   /* settings in the environment, read after the file */
+#define CORSIM_CONFIG_FILE "corsim.cfg"     /* settings in a file beside the simulator library */
+#define CORSIM_MAX_BUFFER_BYTES (256u << 20) /* largest frame buffer CorBufferNew makes */
+
+/* Replaces cameras and mode by those of szText over the defaults above, or,
+ * for a null szText, by the startup configuration: the defaults, then the
+ * file CORSIM_CONFIG_FILE beside the library if there is one, then the
+ * environment variable CORSIM_CONFIG if set (each setting overriding what
+ * came before).  The simulator applies the startup configuration itself
+ * when it is first used.  0 on success; CORSIM_STATUS_INVALID_ARGUMENT after
+ * a setting it could not read (reported on standard error; no cameras then);
+ * CORSIM_STATUS_NOT_READY, changing nothing, while any object is open.
+ * Timing, faults and the log are left as they are. */
+CORAPI_DECL CORSTATUS CorSimConfigure(const char *szText);
+
+/* ---------------------------------------------------------------------------
  * When frames land. */
-#define CORSIM_MODE_MANUAL 0u                       /* default: frames land only through CorSimLandFrame or a trigger */
+#define CORSIM_MODE_MANUAL 0u                       /* after CorSimReset: frames land only through CorSimLandFrame or a trigger */
 #define CORSIM_MODE_TIMED 1u                        /* frames land by themselves on the simulator's threads */
 #define CORSIM_DEFAULT_ONE_FRAME_DELAY_US 1000u     /* delay of a timed one-frame start */
-#define CORSIM_DEFAULT_FRAME_RATE_MILLIHZ 30000     /* "FrameRate" of a camera that never had it written */
+#define CORSIM_DEFAULT_FRAME_RATE_MILLIHZ 30000     /* pacing of a camera with no rate configured or written */
 #define CORSIM_INTERVAL_FROM_FRAME_RATE 0xFFFFFFFFu /* CorSimSetTiming: pace continuous frames by "FrameRate" */
 
 /* Chooses how frames land; CORSIM_STATUS_INVALID_ARGUMENT for another value.
@@ -97,7 +141,8 @@ CORAPI_DECL CORSTATUS CorSimSetMode(uint32_t ulMode);
  * frame of a start that is not continuous.  ulIntervalUs: between frames of
  * a continuous start and between further frames of an n-frame start;
  * CORSIM_INTERVAL_FROM_FRAME_RATE (the default) takes the camera's last
- * "FrameRate" (thousandths of a hertz), 0 lands them as fast as possible.
+ * "FrameRate" (thousandths of a hertz), or its configured lFrameRate while
+ * none was written; 0 lands them as fast as possible.
  * ulJitterUs: a random extra delay of 0..ulJitterUs on every frame (0 by
  * default).  Always answers 0. */
 CORAPI_DECL CORSTATUS CorSimSetTiming(uint32_t ulOneFrameDelayUs, uint32_t ulIntervalUs, uint32_t ulJitterUs);

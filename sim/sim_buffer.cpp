@@ -11,7 +11,7 @@ namespace {
 
 // Larger buffers are refused rather than attempted: no camera is that big,
 // and a 32-bit process would only fail later.
-constexpr uint64_t kullMaxBufferBytes = 256ull << 20;
+constexpr uint64_t kullMaxBufferBytes = CORSIM_MAX_BUFFER_BYTES;
 constexpr int kiHighOffsetShift = 32;
 
 CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,

@@ -19,11 +19,6 @@ constexpr uint32_t kulDefaultWidth = 640;
 constexpr uint32_t kulDefaultHeight = 480;
 constexpr uint32_t kulMACByteMask = 0xFFu;
 
-bool _AnyObjectOpen(const tSimState &tState) {
-  return !tState.mapDevices.empty() || !tState.mapBuffers.empty() || !tState.mapFeatures.empty() ||
-         !tState.mapXfers.empty();
-}
-
 /* Checks one configuration and gives it its default name when it has none. */
 bool _PrepareCamera(uint32_t iCam, const CorSimCameraConfig &tConfig, tSimCamera *ptCamera) {
   *ptCamera = tSimCamera{};
@@ -33,6 +28,7 @@ bool _PrepareCamera(uint32_t iCam, const CorSimCameraConfig &tConfig, tSimCamera
     return false;
   }
   if (tOwn.ulWidth == 0 || tOwn.ulHeight == 0 || CorSimBytesPerPixel(tOwn.ulFormat) == 0) return false;
+  if (tOwn.lFrameRate < 0) return false;
   if (tOwn.szServerName[0] == '\0') {
     snprintf(tOwn.szServerName, sizeof(tOwn.szServerName), kszDefaultServerName, static_cast<unsigned>(iCam + 1u));
   }
@@ -49,17 +45,13 @@ bool _NamesUnique(const std::vector<tSimCamera> &vCameras) {
 }
 
 CORSTATUS _SetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
-  if (ulCount > CORSIM_MAX_CAMERAS) return CORSIM_STATUS_OUT_OF_RANGE;
-  if (ulCount > 0 && atConfig == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  std::vector<tSimCamera> vCameras(ulCount);
-  for (uint32_t i = 0; i < ulCount; ++i) {
-    if (!_PrepareCamera(i, atConfig[i], &vCameras[i])) return CORSIM_STATUS_INVALID_ARGUMENT;
-  }
-  if (!_NamesUnique(vCameras)) return CORSIM_STATUS_INVALID_ARGUMENT;
+  std::vector<tSimCamera> vCameras;
+  const CORSTATUS ulStatus = SimMakeCameras(ulCount, atConfig, &vCameras);
+  if (ulStatus != 0) return ulStatus;
   tSimState &tState = _SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   // Open objects refer to cameras by number; they must not change under them.
-  if (_AnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
+  if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
   tState.vCameras = std::move(vCameras);
   return 0;
 }
@@ -125,6 +117,23 @@ CORSTATUS _Guarded(F fnBody) {
 }
 
 }  // namespace
+
+bool SimAnyObjectOpen(const tSimState &tState) {
+  return !tState.mapDevices.empty() || !tState.mapBuffers.empty() || !tState.mapFeatures.empty() ||
+         !tState.mapXfers.empty();
+}
+
+CORSTATUS SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras) {
+  if (ulCount > CORSIM_MAX_CAMERAS) return CORSIM_STATUS_OUT_OF_RANGE;
+  if (ulCount > 0 && atConfig == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
+  std::vector<tSimCamera> vCameras(ulCount);
+  for (uint32_t i = 0; i < ulCount; ++i) {
+    if (!_PrepareCamera(i, atConfig[i], &vCameras[i])) return CORSIM_STATUS_INVALID_ARGUMENT;
+  }
+  if (!_NamesUnique(vCameras)) return CORSIM_STATUS_INVALID_ARGUMENT;
+  *pvCameras = std::move(vCameras);
+  return 0;
+}
 
 extern "C" {
 

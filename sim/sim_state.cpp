@@ -1,6 +1,8 @@
 /* The simulator's shared state and its handle registry. */
 #include "sim_state.h"
 
+#include "sim_config.h"
+
 #include <string.h>
 
 namespace {
@@ -14,6 +16,8 @@ constexpr uint64_t kullJitterSeed = 0x2545F4914F6CDD1Dull;
 tSimState *_CreateState() {
   tSimState *ptState = new tSimState();
   _SimResetSettings(*ptState);
+  // A host that never calls a control gets cameras that deliver frames.
+  SimApplyStartupConfig(*ptState);
   return ptState;
 }
 

@@ -172,6 +172,14 @@ void _SimCopyText(char *szDest, uint32_t ulSize, const char *szSource);
 /* True when szText has a NUL within its first ulSize bytes. */
 bool _SimTextFits(const char *szText, uint32_t ulSize);
 
+/* True while any device, buffer, feature object or transfer is open.
+ * Caller holds the lock. */
+bool SimAnyObjectOpen(const tSimState &tState);
+
+/* Checks camera configurations and makes the cameras from them, each with
+ * its default server name where it has none; CorSimSetCameras's statuses. */
+CORSTATUS SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras);
+
 /* The status of an exception that reached the C interface. */
 constexpr CORSTATUS kSimStatusException = CORSIM_STATUS_RESOURCES;
 

@@ -35,7 +35,7 @@ uint64_t _NextJitterRandom(tSimState &tState) {
 
 uint64_t _FrameIntervalUs(const tSimState &tState, const tSimCamera &tCamera) {
   if (tState.ulIntervalUs != CORSIM_INTERVAL_FROM_FRAME_RATE) return tState.ulIntervalUs;
-  int32_t lRate = CORSIM_DEFAULT_FRAME_RATE_MILLIHZ;
+  int32_t lRate = tCamera.tConfig.lFrameRate > 0 ? tCamera.tConfig.lFrameRate : CORSIM_DEFAULT_FRAME_RATE_MILLIHZ;
   // A rate of zero or below would never land a frame; the default stands.
   if (tCamera.abWritten[kSimFeatureFrameRate] && tCamera.alFeature[kSimFeatureFrameRate] > 0) {
     lRate = tCamera.alFeature[kSimFeatureFrameRate];

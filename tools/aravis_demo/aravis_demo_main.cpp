@@ -21,6 +21,14 @@ namespace {
 
 constexpr size_t kulWhySize = 256;
 constexpr char kszCameraLibrary[] = "libCorAPI.so";
+constexpr char kszUsage[] =
+    "Usage: fennick_aravis_demo [DIR]\n"
+    "Runs Fennick on the GigE Vision cameras the network shows, through the\n"
+    "Aravis camera library: set-up, a single frame from each, a live run on the\n"
+    "first, a software-triggered frame on the second, and teardown.  Every\n"
+    "image goes to DIR as a PNG file, with a contact sheet (default %s).  It\n"
+    "runs only inside the namespaces of scripts/aravis-netns.sh.\n"
+    "  --help  this text\n";
 
 /* Where the loader found the camera library, so the output shows which of
  * the two libraries this run used. */
@@ -36,6 +44,11 @@ int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) 
 }  // namespace
 
 int main(int argc, char **argv) {
+  tDemoOptions tOptions;
+  tOptions.szProgram = "aravis demo";
+  tOptions.szSetupHeading = "Set up %d GigE Vision cameras (equal MAC addresses keep the discovery order):";
+  const int iArguments = ParseDemoArguments(argc, argv, kszUsage, "demo-images-aravis", &tOptions);
+  if (iArguments >= 0) return iArguments;
   char szWhy[kulWhySize];
   if (_ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
     fprintf(stderr, "aravis demo: not run: %s\n", szWhy);
@@ -44,10 +57,5 @@ int main(int argc, char **argv) {
   std::string sCameraLibrary = "(not found)";
   dl_iterate_phdr(_FindCameraLibrary, &sCameraLibrary);
   printf("Camera library: %s\n", sCameraLibrary.c_str());
-
-  tDemoOptions tOptions;
-  tOptions.szProgram = "aravis demo";
-  tOptions.szSetupHeading = "Set up %d GigE Vision cameras (equal MAC addresses keep the discovery order):";
-  tOptions.sDir = argc > 1 ? argv[1] : "demo-images-aravis";
   return RunDemoSession(tOptions);
 }

@@ -12,35 +12,29 @@
 
 namespace {
 
-constexpr int kCameras = 4;
-
-struct DemoCamera {
-  const char *szMAC;
-  uint32_t ulWidth, ulHeight;
-};
-
-// In server order; set-up sorts them by MAC text.
-const DemoCamera atCameras[kCameras] = {
-    {"00:01:0d:c2:7f:40", 1280, 720}, {"00:01:0d:c2:1a:07", 640, 480},
-    {"00:01:0d:c2:ff:13", 800, 600},  {"00:01:0d:c2:55:9e", 1024, 768}};
+constexpr char kszUsage[] =
+    "Usage: fennick_demo [DIR]\n"
+    "Runs Fennick on four simulated cameras of different sizes: set-up (which\n"
+    "orders them by MAC address), a single frame from each, three seconds live\n"
+    "on camera 0, a software-triggered frame on camera 1, and teardown.  Every\n"
+    "image goes to DIR as a PNG file, with a contact sheet of all cameras\n"
+    "(default %s).\n"
+    "  --help  this text\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  CorSimReset();
-  CorSimCameraConfig atConfig[kCameras];
-  for (int i = 0; i < kCameras; ++i) {
-    CorSimDefaultCamera(static_cast<uint32_t>(i), &atConfig[i]);
-    snprintf(atConfig[i].szMAC, sizeof(atConfig[i].szMAC), "%s", atCameras[i].szMAC);
-    atConfig[i].ulWidth = atCameras[i].ulWidth;
-    atConfig[i].ulHeight = atCameras[i].ulHeight;
-  }
-  CorSimSetCameras(kCameras, atConfig);
-  CorSimSetMode(CORSIM_MODE_TIMED);
-
   tDemoOptions tOptions;
   tOptions.szProgram = "demo";
   tOptions.szSetupHeading = "Set up %d cameras, ordered by MAC address:";
-  tOptions.sDir = argc > 1 ? argv[1] : "demo-images";
+  const int iArguments = ParseDemoArguments(argc, argv, kszUsage, "demo-images", &tOptions);
+  if (iArguments >= 0) return iArguments;
+
+  // The simulator's own four cameras, timed, whatever its file or the
+  // environment would have offered a host.
+  if (CorSimReset() != 0 || CorSimConfigure("") != 0) {
+    fprintf(stderr, "demo: the simulated cameras could not be prepared\n");
+    return 1;
+  }
   return RunDemoSession(tOptions);
 }

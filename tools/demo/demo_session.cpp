@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "caption.h"
 #include "fennick.h"
 #include "png_writer.h"
 
@@ -23,8 +25,13 @@ constexpr double kTimeoutS = 2.0;
 constexpr double kExposureMs = 10.0;
 constexpr int32_t kSheetGap = 16;  // grey pixels between pictures on the contact sheet
 constexpr uint8_t kSheetBackground = 40;
+constexpr uint8_t kSheetCaptionGrey = 255;
+constexpr int32_t kSheetCaptionLines = 2;  // "slot S  WxH", then the MAC address
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
-constexpr auto kPrintInterval = std::chrono::milliseconds(100);
+// The live progress line: redrawn this often on a terminal, and written as
+// a plain line this often into a log or pipe.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr auto kLogInterval = std::chrono::seconds(1);
 
 // One host acquisition object with the records it points to.
 struct HostCamera {
@@ -86,22 +93,29 @@ bool Save(const std::string &sDir, const std::string &sName, const HostCamera &t
                  tHost.tImage.iPitch, pasSaved);
 }
 
-// All cameras' single frames side by side, top-aligned.
-bool SaveContactSheet(const std::string &sDir, std::vector<std::string> *pasSaved) {
-  int32_t iWidth = kSheetGap, iHeight = 0;
+// All cameras' last images side by side, top-aligned, each captioned below
+// with its slot, size and MAC address.
+bool SaveContactSheet(const tGenie &tGenieRecord, const std::string &sDir, std::vector<std::string> *pasSaved) {
+  int32_t iWidth = kSheetGap, iPictures = 0;
   for (const auto &ptHost : s_aptHost) {
     iWidth += ptHost->tImage.iRowLen + kSheetGap;
-    iHeight = std::max(iHeight, ptHost->tImage.iRows);
+    iPictures = std::max(iPictures, ptHost->tImage.iRows);
   }
-  iHeight += 2 * kSheetGap;
+  const int32_t iCaptionTop = kSheetGap + iPictures + kSheetGap;
+  const int32_t iHeight = iCaptionTop + kSheetCaptionLines * CaptionHeight() + kSheetGap;
   std::vector<uint8_t> abSheet(static_cast<size_t>(iWidth) * iHeight, kSheetBackground);
   int32_t iLeft = kSheetGap;
-  for (const auto &ptHost : s_aptHost) {
-    for (int32_t r = 0; r < ptHost->tImage.iRows; ++r) {
+  for (size_t k = 0; k < s_aptHost.size(); ++k) {
+    const HostCamera &tHost = *s_aptHost[k];
+    for (int32_t r = 0; r < tHost.tImage.iRows; ++r) {
       memcpy(&abSheet[static_cast<size_t>(r + kSheetGap) * iWidth + iLeft],
-             &ptHost->abPixels[static_cast<size_t>(r) * ptHost->tImage.iPitch], ptHost->tImage.iRowLen);
+             &tHost.abPixels[static_cast<size_t>(r) * tHost.tImage.iPitch], tHost.tImage.iRowLen);
     }
-    iLeft += ptHost->tImage.iRowLen + kSheetGap;
+    const tCamInfo &tInfo = tGenieRecord.atCamInfo[k];
+    const std::string sCaption = "slot " + std::to_string(tInfo.iSlot) + "  " + std::to_string(tInfo.iWidth) + "x" +
+                                 std::to_string(tInfo.iHeight) + "\n" + tInfo.szMAC;
+    DrawCaption(abSheet.data(), iWidth, iHeight, iWidth, iLeft, iCaptionTop, sCaption, kSheetCaptionGrey);
+    iLeft += tHost.tImage.iRowLen + kSheetGap;
   }
   return SavePng(sDir + "/contact_sheet.png", abSheet.data(), iWidth, iHeight, iWidth, pasSaved);
 }
@@ -118,6 +132,11 @@ int RunLive(tGenie *ptGenie, const std::string &sDir, std::vector<std::string> *
   int32_t iStatus = 0;
   int32_t iResult = ztGenieLiveAcquire(&tLive.tObj, 1, 0, &iStatus, ptGenie);
   if (iResult != 0) return Fail("ztGenieLiveAcquire start", iResult, iStatus);
+  // A terminal gets one line that redraws itself; a log or a pipe gets a
+  // plain line a second, which reads well afterwards.
+  const bool bTerminal = isatty(fileno(stdout)) != 0;
+  const auto tPrintInterval = bTerminal ? std::chrono::duration_cast<std::chrono::milliseconds>(kRedrawInterval)
+                                        : std::chrono::duration_cast<std::chrono::milliseconds>(kLogInterval);
   const auto tStart = std::chrono::steady_clock::now();
   double dElapsed = 0.0;
   int iLiveFrames = 0;
@@ -127,13 +146,16 @@ int RunLive(tGenie *ptGenie, const std::string &sDir, std::vector<std::string> *
     std::this_thread::sleep_for(kPollInterval);
     const auto tNow = std::chrono::steady_clock::now();
     dElapsed = std::chrono::duration<double>(tNow - tStart).count();
-    if (tNow - tLastPrint > kPrintInterval) {
-      printf("\r  live on camera 0: %4d frames, %5.1f frames/s", iLiveFrames, iLiveFrames / dElapsed);
+    if (tNow - tLastPrint >= tPrintInterval) {
+      printf(bTerminal ? "\r  live on camera 0: %4d frames, %5.1f frames/s"
+                       : "  live on camera 0: %d frames, %.1f frames/s\n",
+             iLiveFrames, iLiveFrames / dElapsed);
       fflush(stdout);
       tLastPrint = tNow;
     }
   }
-  printf("\n");
+  if (bTerminal) printf("\n");
+  printf("  live on camera 0: %d frames in %.1f s\n", iLiveFrames, dElapsed);
   iResult = ztGenieLiveAcquire(&tLive.tObj, 0, 0, &iStatus, ptGenie);
   if (iResult != 0) return Fail("ztGenieLiveAcquire stop", iResult, iStatus);
   tLive.iFrames += iLiveFrames;
@@ -159,6 +181,22 @@ int RunTriggered(tGenie *ptGenie, const std::string &sDir, std::vector<std::stri
 }
 
 }  // namespace
+
+int ParseDemoArguments(int argc, char **argv, const char *szUsage, const char *szDefaultDir, tDemoOptions *ptOptions) {
+  constexpr int kiGoOn = -1;
+  constexpr int kiExitUsage = 2;
+  if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf(szUsage, szDefaultDir);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    fprintf(stderr, "%s: unknown argument %s\n", ptOptions->szProgram, argv[argc - 1]);
+    fprintf(stderr, szUsage, szDefaultDir);
+    return kiExitUsage;
+  }
+  ptOptions->sDir = argc == 2 ? argv[1] : szDefaultDir;
+  return kiGoOn;
+}
 
 int RunDemoSession(const tDemoOptions &tOptions) {
   s_szProgram = tOptions.szProgram;
@@ -196,9 +234,12 @@ int RunDemoSession(const tDemoOptions &tOptions) {
   if (RunTriggered(&tGenieRecord, sDir, &asSaved) != 0) return 1;
 
   ztGenieTearDown(&tGenieRecord);
-  if (!SaveContactSheet(sDir, &asSaved)) return 1;
+  if (!SaveContactSheet(tGenieRecord, sDir, &asSaved)) return 1;
 
-  printf("\nSummary:\n  slot  MAC                size        frames  callbacks\n");
+  printf(
+      "\nSummary (frames: images the host took from the camera, single, live and triggered;\n"
+      "callbacks: completions the library reported for its acquisitions, a live run once):\n"
+      "  slot  MAC                size        frames  callbacks\n");
   for (int k = 0; k < tGenieRecord.iNumCams; ++k) {
     const tCamInfo &tInfo = tGenieRecord.atCamInfo[k];
     printf("  %4d  %s  %4dx%-5d  %6d  %9d\n", tInfo.iSlot, tInfo.szMAC, tInfo.iWidth, tInfo.iHeight,

@@ -19,4 +19,10 @@ struct tDemoOptions {
 // 1 after a failure (reported on standard error).
 int RunDemoSession(const tDemoOptions &tOptions);
 
+// Reads a demo's command line, [--help | DIR]: stores DIR (or szDefaultDir)
+// in tOptions.sDir and returns -1 to go on, or the exit status to stop with
+// after printing szUsage (with %s for the default folder): 0 for --help, 2
+// for an argument it cannot use.
+int ParseDemoArguments(int argc, char **argv, const char *szUsage, const char *szDefaultDir, tDemoOptions *ptOptions);
+
 #endif

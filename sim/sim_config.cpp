@@ -1,0 +1,394 @@
+/* The simulator's configuration without code: the cameras and mode a host
+ * gets when nothing calls a control.  Out of the box these are four timed
+ * cameras of different sizes whose MAC addresses arrive out of order; a file
+ * beside the library and then the environment can change them, setting by
+ * setting (the format is in corsim.h).  A setting that cannot be read is
+ * reported on standard error and leaves the simulator with no cameras, so a
+ * host never runs on a configuration its developer did not mean. */
+#include "sim_config.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corsim.h"
+#include "sim_state.h"
+
+namespace {
+
+struct tOutOfBoxCamera {
+  const char *szMAC;
+  uint32_t ulWidth;
+  uint32_t ulHeight;
+};
+
+// In server order.  Their MAC texts are not in ascending order, so a host
+// sees set-up sort them; each has its own size, so a mix-up shows.
+constexpr tOutOfBoxCamera katOutOfBox[CORSIM_DEFAULT_CAMERAS] = {
+    {"00:01:0d:c2:7f:40", 1280, 720},
+    {"00:01:0d:c2:1a:07", 640, 480},
+    {"00:01:0d:c2:ff:13", 800, 600},
+    {"00:01:0d:c2:55:9e", 1024, 768},
+};
+constexpr uint32_t kulOutOfBoxMode = CORSIM_MODE_TIMED;
+
+constexpr char kszMessagePrefix[] = "CorAPI simulator: ";
+constexpr char kszMessageSuffix[] = "; the simulator offers no cameras\n";
+constexpr char kszTextSource[] = "configuration text";
+
+constexpr char kcComment = '#';
+constexpr char kszSeparators[] = "\n;";  // a setting ends at either
+constexpr char kcLineEnd = '\n';
+constexpr char kcAssign = '=';
+constexpr char kcSizeSeparator = 'x';
+constexpr char kcMACSeparator = ':';
+constexpr char kcDecimalPoint = '.';
+constexpr char kszCameraPrefix[] = "camera";
+
+// Frame rates are kept in thousandths of a hertz, as "FrameRate" has them.
+constexpr uint32_t kulMilliPerUnit = 1000;
+constexpr uint32_t kulRateDecimals = 3;
+constexpr int32_t klMinFrameRate = 100;      // 0.1 Hz
+constexpr int32_t klMaxFrameRate = 1000000;  // 1000 Hz
+constexpr uint32_t kulMaxSide = 65535;       // pixels or rows of a camera
+constexpr uint32_t kulDecimalBase = 10;
+constexpr uint32_t kulHexBase = 16;
+constexpr size_t kulMACGroups = 6;
+constexpr size_t kulMACGroupDigits = 2;
+constexpr size_t kulMACTextLength = kulMACGroups * (kulMACGroupDigits + 1u) - 1u;  // "00:01:0d:c2:1a:07"
+
+/* The configuration as the settings build it up. */
+struct tDraft {
+  uint32_t ulCount = CORSIM_DEFAULT_CAMERAS;
+  uint32_t ulMode = kulOutOfBoxMode;
+  int32_t lFrameRate = 0;                    // every camera's, 0 for the simulator's default
+  std::vector<CorSimCameraConfig> vCameras;  // CORSIM_MAX_CAMERAS of them, as set so far
+  std::vector<bool> vbOwnRate;               // the camera has a frame_rate of its own
+  uint32_t ulCamerasNamed = 0;               // 1 + the highest camera number a setting named
+  std::string sWhereNamed;                   // where that setting was, for the message
+};
+
+tDraft OutOfBoxDraft() {
+  tDraft tDraftOut;
+  tDraftOut.vCameras.resize(CORSIM_MAX_CAMERAS);
+  tDraftOut.vbOwnRate.assign(CORSIM_MAX_CAMERAS, false);
+  for (uint32_t i = 0; i < CORSIM_MAX_CAMERAS; ++i) {
+    CorSimCameraConfig &tConfig = tDraftOut.vCameras[i];
+    CorSimDefaultCamera(i, &tConfig);
+    if (i < CORSIM_DEFAULT_CAMERAS) {
+      snprintf(tConfig.szMAC, sizeof(tConfig.szMAC), "%s", katOutOfBox[i].szMAC);
+      tConfig.ulWidth = katOutOfBox[i].ulWidth;
+      tConfig.ulHeight = katOutOfBox[i].ulHeight;
+    }
+  }
+  return tDraftOut;
+}
+
+std::string_view Trim(std::string_view svText) {
+  const char *const szSpace = " \t\r";
+  const size_t ulFirst = svText.find_first_not_of(szSpace);
+  if (ulFirst == std::string_view::npos) return {};
+  const size_t ulLast = svText.find_last_not_of(szSpace);
+  return svText.substr(ulFirst, ulLast - ulFirst + 1u);
+}
+
+bool SameWord(std::string_view svText, std::string_view svWord) {
+  if (svText.size() != svWord.size()) return false;
+  for (size_t i = 0; i < svText.size(); ++i) {
+    const char cA = svText[i] >= 'A' && svText[i] <= 'Z' ? static_cast<char>(svText[i] - 'A' + 'a') : svText[i];
+    if (cA != svWord[i]) return false;
+  }
+  return true;
+}
+
+int DigitValue(char cDigit, uint32_t ulBase) {
+  int iValue = -1;
+  if (cDigit >= '0' && cDigit <= '9') iValue = cDigit - '0';
+  if (cDigit >= 'a' && cDigit <= 'f') iValue = cDigit - 'a' + static_cast<int>(kulDecimalBase);
+  if (cDigit >= 'A' && cDigit <= 'F') iValue = cDigit - 'A' + static_cast<int>(kulDecimalBase);
+  return iValue >= 0 && static_cast<uint32_t>(iValue) < ulBase ? iValue : -1;
+}
+
+/* A decimal number of digits only, at most ulMax. */
+bool ParseUnsigned(std::string_view svText, uint32_t ulMax, uint32_t *pulValue) {
+  if (svText.empty()) return false;
+  uint64_t ullValue = 0;
+  for (const char cDigit : svText) {
+    const int iDigit = DigitValue(cDigit, kulDecimalBase);
+    if (iDigit < 0) return false;
+    ullValue = ullValue * kulDecimalBase + static_cast<uint64_t>(iDigit);
+    if (ullValue > ulMax) return false;
+  }
+  *pulValue = static_cast<uint32_t>(ullValue);
+  return true;
+}
+
+/* Hertz with up to three decimals, in thousandths; read digit by digit so
+ * that no locale's decimal comma can change what a file means. */
+bool ParseFrameRate(std::string_view svText, int32_t *plMilliHz) {
+  const size_t ulPoint = svText.find(kcDecimalPoint);
+  std::string_view svWhole = svText.substr(0, ulPoint);
+  std::string_view svFraction = ulPoint == std::string_view::npos ? std::string_view{} : svText.substr(ulPoint + 1u);
+  if (ulPoint != std::string_view::npos && svFraction.empty()) return false;
+  if (svFraction.size() > kulRateDecimals) return false;
+  uint32_t ulWhole = 0;
+  uint32_t ulFraction = 0;
+  if (!ParseUnsigned(svWhole, static_cast<uint32_t>(klMaxFrameRate), &ulWhole)) return false;
+  if (!svFraction.empty() && !ParseUnsigned(svFraction, kulMilliPerUnit, &ulFraction)) return false;
+  for (size_t i = svFraction.size(); i < kulRateDecimals; ++i) ulFraction *= kulDecimalBase;
+  const uint64_t ullMilliHz = uint64_t{ulWhole} * kulMilliPerUnit + ulFraction;
+  if (ullMilliHz < static_cast<uint64_t>(klMinFrameRate) || ullMilliHz > static_cast<uint64_t>(klMaxFrameRate)) {
+    return false;
+  }
+  *plMilliHz = static_cast<int32_t>(ullMilliHz);
+  return true;
+}
+
+bool ParseSize(std::string_view svText, uint32_t *pulWidth, uint32_t *pulHeight) {
+  size_t ulCross = svText.find(kcSizeSeparator);
+  if (ulCross == std::string_view::npos) ulCross = svText.find('X');
+  if (ulCross == std::string_view::npos) return false;
+  return ParseUnsigned(Trim(svText.substr(0, ulCross)), kulMaxSide, pulWidth) &&
+         ParseUnsigned(Trim(svText.substr(ulCross + 1u)), kulMaxSide, pulHeight) && *pulWidth != 0 && *pulHeight != 0;
+}
+
+/* Six groups of two hexadecimal digits with ':' between them, kept as written. */
+bool ParseMAC(std::string_view svText, char *szMAC) {
+  if (svText.size() != kulMACTextLength) return false;
+  for (size_t i = 0; i < svText.size(); ++i) {
+    const bool bSeparator = i % (kulMACGroupDigits + 1u) == kulMACGroupDigits;
+    if (bSeparator ? svText[i] != kcMACSeparator : DigitValue(svText[i], kulHexBase) < 0) return false;
+  }
+  memcpy(szMAC, svText.data(), svText.size());
+  szMAC[svText.size()] = '\0';
+  return true;
+}
+
+/* One setting of camera iCam; "" when it was taken, else what is wrong. */
+std::string ApplyCameraSetting(tDraft &tDraftIn, uint32_t iCam, std::string_view svField, std::string_view svValue) {
+  CorSimCameraConfig &tConfig = tDraftIn.vCameras[iCam];
+  if (SameWord(svField, "mac")) {
+    return ParseMAC(svValue, tConfig.szMAC) ? "" : "a MAC address is six pairs of hex digits, 00:01:0d:c2:1a:07";
+  }
+  if (SameWord(svField, "size")) {
+    if (ParseSize(svValue, &tConfig.ulWidth, &tConfig.ulHeight)) return "";
+    return "a size is WIDTHxHEIGHT, each 1.." + std::to_string(kulMaxSide);
+  }
+  if (SameWord(svField, "format")) {
+    if (SameWord(svValue, "mono8"))
+      tConfig.ulFormat = CORSIM_FORMAT_MONO8;
+    else if (SameWord(svValue, "mono16"))
+      tConfig.ulFormat = CORSIM_FORMAT_MONO16;
+    else
+      return "the format is mono8 or mono16";
+    return "";
+  }
+  if (SameWord(svField, "frame_rate")) {
+    if (!ParseFrameRate(svValue, &tConfig.lFrameRate)) return "a frame rate is 0.1 .. 1000 hertz";
+    tDraftIn.vbOwnRate[iCam] = true;
+    return "";
+  }
+  if (SameWord(svField, "fail")) {
+    if (SameWord(svValue, "open"))
+      tConfig.bFailGetHandle = 1;
+    else if (SameWord(svValue, "none"))
+      tConfig.bFailGetHandle = 0;
+    else
+      return "fail is open or none";
+    return "";
+  }
+  return "unknown setting";
+}
+
+/* One "key = value" setting; "" when it was taken, else what is wrong. */
+std::string ApplySetting(tDraft &tDraftIn, std::string_view svKey, std::string_view svValue,
+                         const std::string &sWhere) {
+  if (SameWord(svKey, "cameras")) {
+    return ParseUnsigned(svValue, CORSIM_MAX_CAMERAS, &tDraftIn.ulCount)
+               ? ""
+               : "cameras is a number 0.." + std::to_string(CORSIM_MAX_CAMERAS);
+  }
+  if (SameWord(svKey, "mode")) {
+    if (SameWord(svValue, "timed"))
+      tDraftIn.ulMode = CORSIM_MODE_TIMED;
+    else if (SameWord(svValue, "manual"))
+      tDraftIn.ulMode = CORSIM_MODE_MANUAL;
+    else
+      return "the mode is timed or manual";
+    return "";
+  }
+  if (SameWord(svKey, "frame_rate")) {
+    return ParseFrameRate(svValue, &tDraftIn.lFrameRate) ? "" : "a frame rate is 0.1 .. 1000 hertz";
+  }
+  // cameraK.field
+  const size_t ulPrefix = sizeof(kszCameraPrefix) - 1u;
+  const size_t ulDot = svKey.find('.');
+  uint32_t iCam = 0;
+  if (ulDot == std::string_view::npos || ulDot <= ulPrefix || !SameWord(svKey.substr(0, ulPrefix), kszCameraPrefix) ||
+      !ParseUnsigned(svKey.substr(ulPrefix, ulDot - ulPrefix), CORSIM_MAX_CAMERAS - 1u, &iCam)) {
+    return "unknown setting";
+  }
+  const std::string sProblem = ApplyCameraSetting(tDraftIn, iCam, svKey.substr(ulDot + 1u), svValue);
+  if (sProblem.empty() && iCam + 1u > tDraftIn.ulCamerasNamed) {
+    tDraftIn.ulCamerasNamed = iCam + 1u;
+    tDraftIn.sWhereNamed = sWhere;
+  }
+  return sProblem;
+}
+
+void Report(const std::string &sWhere, const std::string &sProblem) {
+  const std::string sLine = kszMessagePrefix + sWhere + ": " + sProblem + kszMessageSuffix;
+  fputs(sLine.c_str(), stderr);
+  fflush(stderr);
+}
+
+/* Applies every setting of svText; false after the first it cannot read,
+ * which has then been reported.  sSource names the text in messages; a
+ * file's messages also give the line. */
+bool ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sSource, bool bNumberLines) {
+  uint32_t ulLine = 1;
+  size_t ulStart = 0;
+  while (ulStart <= svText.size()) {
+    size_t ulEnd = svText.find_first_of(kszSeparators, ulStart);
+    if (ulEnd == std::string_view::npos) ulEnd = svText.size();
+    std::string_view svSetting = svText.substr(ulStart, ulEnd - ulStart);
+    const size_t ulComment = svSetting.find(kcComment);
+    if (ulComment != std::string_view::npos) {
+      svSetting = svSetting.substr(0, ulComment);
+      // A comment runs to the end of its line, over any ';' in it.
+      const size_t ulLineEnd = svText.find(kcLineEnd, ulStart);
+      ulEnd = ulLineEnd == std::string_view::npos ? svText.size() : ulLineEnd;
+    }
+    svSetting = Trim(svSetting);
+    const std::string sWhere = bNumberLines ? sSource + " line " + std::to_string(ulLine) : sSource;
+    if (!svSetting.empty()) {
+      const size_t ulAssign = svSetting.find(kcAssign);
+      std::string sProblem = "a setting is key = value";
+      if (ulAssign != std::string_view::npos) {
+        sProblem =
+            ApplySetting(tDraftIn, Trim(svSetting.substr(0, ulAssign)), Trim(svSetting.substr(ulAssign + 1u)), sWhere);
+      }
+      if (!sProblem.empty()) {
+        Report(sWhere, "'" + std::string(svSetting) + "': " + sProblem);
+        return false;
+      }
+    }
+    if (ulEnd < svText.size() && svText[ulEnd] == kcLineEnd) ++ulLine;
+    ulStart = ulEnd + 1u;
+  }
+  return true;
+}
+
+/* Checks what only the whole configuration shows; false after reporting. */
+bool CheckWhole(const tDraft &tDraftIn) {
+  if (tDraftIn.ulCamerasNamed > tDraftIn.ulCount) {
+    Report(tDraftIn.sWhereNamed, "camera" + std::to_string(tDraftIn.ulCamerasNamed - 1u) +
+                                     " is set, but cameras = " + std::to_string(tDraftIn.ulCount));
+    return false;
+  }
+  for (uint32_t i = 0; i < tDraftIn.ulCount; ++i) {
+    const CorSimCameraConfig &tA = tDraftIn.vCameras[i];
+    const uint64_t ullBytes = uint64_t{tA.ulWidth} * tA.ulHeight * CorSimBytesPerPixel(tA.ulFormat);
+    if (ullBytes > CORSIM_MAX_BUFFER_BYTES) {
+      Report("camera" + std::to_string(i), "its frames are larger than the " +
+                                               std::to_string(CORSIM_MAX_BUFFER_BYTES >> 20) +
+                                               " MiB a frame buffer may have");
+      return false;
+    }
+    for (uint32_t j = 0; j < i; ++j) {
+      if (strcmp(tA.szMAC, tDraftIn.vCameras[j].szMAC) == 0) {
+        Report("camera" + std::to_string(i),
+               "has the MAC address " + std::string(tA.szMAC) + " of camera" + std::to_string(j));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+/* The file beside the library, if there is one: false after reporting a
+ * file that is there but cannot be read. */
+bool ReadConfigFile(std::string *psPath, std::string *psText) {
+  const std::string sDir = SimModuleDir();
+  if (sDir.empty()) return true;
+  *psPath = sDir + CORSIM_CONFIG_FILE;
+  FILE *pFile = fopen(psPath->c_str(), "rb");
+  if (pFile == nullptr) {
+    if (errno == ENOENT) {
+      psPath->clear();
+      return true;
+    }
+    Report(*psPath, std::string("cannot be read: ") + strerror(errno));
+    return false;
+  }
+  char acChunk[512];
+  size_t ulRead = 0;
+  while ((ulRead = fread(acChunk, 1, sizeof(acChunk), pFile)) > 0) psText->append(acChunk, ulRead);
+  const bool bFailed = ferror(pFile) != 0;
+  fclose(pFile);
+  if (bFailed) Report(*psPath, "cannot be read");
+  return !bFailed;
+}
+
+/* The cameras and mode of the configuration; no cameras when it could not
+ * be read.  szText null: the startup configuration. */
+bool BuildConfig(const char *szText, std::vector<tSimCamera> *pvCameras, uint32_t *pulMode) {
+  tDraft tDraftOut = OutOfBoxDraft();
+  bool bGood = true;
+  if (szText != nullptr) {
+    bGood = ApplyText(tDraftOut, szText, kszTextSource, true);
+  } else {
+    std::string sPath;
+    std::string sFileText;
+    bGood = ReadConfigFile(&sPath, &sFileText);
+    if (bGood && !sPath.empty()) bGood = ApplyText(tDraftOut, sFileText, sPath, true);
+    const char *szEnv = getenv(CORSIM_CONFIG_ENV);
+    if (bGood && szEnv != nullptr) bGood = ApplyText(tDraftOut, szEnv, CORSIM_CONFIG_ENV, false);
+  }
+  bGood = bGood && CheckWhole(tDraftOut);
+  *pulMode = tDraftOut.ulMode;
+  pvCameras->clear();
+  if (!bGood) return false;
+  for (uint32_t i = 0; i < tDraftOut.ulCount; ++i) {
+    if (!tDraftOut.vbOwnRate[i]) tDraftOut.vCameras[i].lFrameRate = tDraftOut.lFrameRate;
+  }
+  if (SimMakeCameras(tDraftOut.ulCount, tDraftOut.vCameras.data(), pvCameras) != 0) {
+    Report(szText != nullptr ? kszTextSource : CORSIM_CONFIG_ENV, "the cameras could not be made");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SimApplyStartupConfig(tSimState &tState) {
+  try {
+    BuildConfig(nullptr, &tState.vCameras, &tState.ulMode);
+  } catch (...) {
+    // Out of memory while reading the settings: no cameras rather than a
+    // half-made configuration.
+    tState.vCameras.clear();
+  }
+}
+
+extern "C" CORSTATUS CorSimConfigure(const char *szText) {
+  try {
+    std::vector<tSimCamera> vCameras;
+    uint32_t ulMode = kulOutOfBoxMode;
+    const bool bGood = BuildConfig(szText, &vCameras, &ulMode);
+    tSimState &tState = _SimState();
+    std::lock_guard<std::mutex> lk(tState.mtx);
+    // Open objects refer to cameras by number; they must not change under them.
+    if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
+    tState.vCameras = std::move(vCameras);
+    tState.ulMode = ulMode;
+    return bGood ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;
+  } catch (...) {
+    return kSimStatusException;
+  }
+}
