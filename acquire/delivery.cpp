@@ -9,6 +9,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "host_callback.h"
 #include "locks.h"
 
 namespace {
@@ -114,7 +115,13 @@ void _AcqFinished(tGenieAcqEntry *ptEntry) {
   if (AtomicLoad(&ptEntry->bPending) != 0) {
     const tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
     const tAcqDoneFn pfnAcqDone = AtomicLoad(&ptGenie->pfnAcqDone);
-    if (pfnAcqDone != nullptr) pfnAcqDone(AtomicLoad(&ptEntry->ptAcqObj), AtomicLoad(&ptEntry->lUserVal));
+    if (pfnAcqDone != nullptr) {
+      // Exports called from inside the host's function know it from this
+      // mark, and do not wait for what waits for this completion.
+      const tGenieAcqEntry *ptOuter = EnterHostCallback(ptEntry);
+      pfnAcqDone(AtomicLoad(&ptEntry->ptAcqObj), AtomicLoad(&ptEntry->lUserVal));
+      LeaveHostCallback(ptOuter);
+    }
     AtomicStore(&ptEntry->bPending, 0);
     // The pending acquisition's read hold on the slot goes with it.
     RELEASE_READ_LOCK(&ptEntry->lRWState);

@@ -29,6 +29,7 @@ extern "C" {
 #define GENIE_STATUS_TRIGGER_REFUSED 0x80  /* software trigger refused */
 #define GENIE_STATUS_NO_SLOT 0x1000        /* camera maps to no open slot */
 #define GENIE_STATUS_LIVE 0x100000         /* object is the live acquisition's, or a live acquisition runs */
+#define GENIE_STATUS_IN_CALLBACK 0x200000  /* called from inside the completion callback */
 
 /* State word of ztGenieAcquireStatus. */
 #define GENIE_STATE_IDLE 0
