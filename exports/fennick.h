@@ -125,6 +125,15 @@ typedef struct tGenie {
 } tGenie;
 
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWidth, int32_t *piHeight, tGenie *ptGenie);
+/* ztGenieTearDown: after it returns, having had the record's lock (it
+ * printed no "GET_WRITE_LOCK" line), no export of another thread is inside
+ * the record, no frame is pending, no call of the completion function
+ * follows and no camera-library object of the record is open; exports still
+ * called are refused as having no open slot until the next set-up or camera
+ * order.  If it went on without the lock, because a call held the record
+ * for over a second, a call still running may yet complete its frame, and
+ * call the completion function, after teardown has returned: a host that
+ * frees its objects after teardown lets its own calls return first. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie);
 FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamInfo *atOrder);
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus,

@@ -46,9 +46,7 @@ class WriterUnderLoadTest : public AcqFixture {
  protected:
   void SetUp() override {
     AcqFixture::SetUp();
-    SetUpCameras(kulCameras);
-    ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
-    ASSERT_EQ(CorSimSetTiming(kulOneFrameDelayUs, kulFrameIntervalUs, kulJitterUs), 0u);
+    SetUpTimedCameras(kulCameras, kulOneFrameDelayUs, kulFrameIntervalUs, kulJitterUs);
   }
 
   // Starts one thread per load camera that acquires with waiting until
