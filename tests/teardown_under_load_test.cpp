@@ -103,7 +103,12 @@ void OneOp(tLoadThread *ptThread, tGenie *ptGenie) {
       ztGenieAcquireStatus(ptAny, &iState, &iStatus, ptGenie);
       break;
     case kOpLiveStart:
-      ztGenieLiveAcquire(ptOwn, 1, 0, &iStatus, ptGenie);
+      // As a careful host does, only on an idle camera: a live start on a
+      // camera whose frame waits for a trigger holds the record for the
+      // whole second that the slot's lock takes to give up.
+      if (ztGenieAcquireStatus(ptOwn, &iState, &iStatus, ptGenie) == 0 && iState == GENIE_STATE_IDLE) {
+        ztGenieLiveAcquire(ptOwn, 1, 0, &iStatus, ptGenie);
+      }
       break;
     case kOpLiveStop:
       ztGenieLiveAcquire(ptOwn, 0, 0, &iStatus, ptGenie);
