@@ -6,7 +6,10 @@
 // waiting and live runs are refused at once with GENIE_STATUS_IN_CALLBACK;
 // set-up, teardown and the camera order print one line and do nothing.
 // Nothing stalls on a lock, the outer call reports what became of its own
-// frame, and nothing stays held or open.
+// frame, and nothing stays held or open.  And while a writer waits for the
+// record behind a host thread that waits for its frame, neither the
+// callback's exports nor the software trigger that fires that frame are
+// kept out by the writer's mark.
 #include <ctype.h>
 #include <string.h>
 
@@ -18,6 +21,7 @@
 #include "acq_fixture.h"
 #include "atomic_field.h"
 #include "genie.h"
+#include "locks.h"
 
 namespace {
 
@@ -342,5 +346,100 @@ INSTANTIATE_TEST_SUITE_P(EveryExport, CallbackExportsTest,
                          testing::Combine(testing::Range(0, static_cast<int32_t>(std::size(katCases))),
                                           testing::Range(0, static_cast<int32_t>(kContextCount))),
                          CaseName);
+
+// A writer that waits for the record while a host thread waits, under its
+// read hold, for a frame: the frame's callback queries and triggers, and
+// neither is kept out by the writer's mark, since the writer waits for the
+// host thread, which waits for the callback.
+struct tMarkedRun {
+  tGenie *ptGenie = nullptr;
+  tAcqObject *ptOther = nullptr;
+  tAnswer tStatus;
+  tAnswer tTrigger;
+  int32_t lWordInCallback = 0;
+};
+tMarkedRun *s_ptMarked = nullptr;
+
+void FENNICK_CDECL QueryUnderTheMark(tAcqObject *ptObj, int32_t lUserVal) {
+  (void)lUserVal;
+  tMarkedRun *ptRun = s_ptMarked;
+  ptRun->lWordInCallback = AtomicLoad(&ptRun->ptGenie->lRWState);
+  ptRun->tStatus.iResult = ztGenieAcquireStatus(ptObj, &ptRun->tStatus.iState, &ptRun->tStatus.iStatus, ptRun->ptGenie);
+  ptRun->tTrigger.iResult = ztGenieTriggerAsyncAcquire(ptRun->ptOther, ptRun->ptGenie, &ptRun->tTrigger.iStatus);
+}
+
+class WaitingWriterTest : public AcqFixture {
+ protected:
+  // A host thread acquires with waiting on camera 0 with ptWaited; once it
+  // waits, a live start on camera 1 waits for the record; then fnRelease
+  // brings the waited frame.  Returns what was printed meanwhile.
+  std::string RunUnderWaitingWriter(HostObject *ptWaited, const std::function<void()> &fnRelease) {
+    HostObject *ptLive = NewObject(1, kdOuterTimeoutS);
+    return CaptureStdout([&] {
+      std::thread tWaiter([&] {
+        m_tWaited.iResult = ztGenieAcquire(&ptWaited->tObj, 1, klOuterUserVal, &m_tWaited.iStatus, &m_tGenie);
+      });
+      for (int32_t i = 0; i < kiSettlePolls && Pending(0) == 0; ++i) Sleep(1);
+      std::thread tWriter([&] {
+        m_tLiveStart.iResult = ztGenieLiveAcquire(&ptLive->tObj, 1, klOtherUserVal, &m_tLiveStart.iStatus, &m_tGenie);
+      });
+      // The writer's mark on the one read hold, the waiter's.
+      for (int32_t i = 0; i < kiSettlePolls && AtomicLoad(&m_tGenie.lRWState) != GENIE_WAIT_MARK + 1; ++i) Sleep(1);
+      EXPECT_EQ(AtomicLoad(&m_tGenie.lRWState), GENIE_WAIT_MARK + 1);
+      fnRelease();
+      tWaiter.join();
+      tWriter.join();
+    });
+  }
+
+  // The waited frame arrived and the writer got in once the waiter left,
+  // with no lock waited out.
+  void ExpectBothGotThrough(const std::string &sOut) {
+    EXPECT_EQ(m_tWaited.iResult, 0);
+    EXPECT_EQ(m_tWaited.iStatus, 0);
+    EXPECT_EQ(m_tLiveStart.iResult, 0);
+    EXPECT_EQ(m_tLiveStart.iStatus, 0);
+    EXPECT_EQ(sOut.find("GET_WRITE_LOCK"), std::string::npos) << sOut;
+  }
+
+  tAnswer m_tWaited;
+  tAnswer m_tLiveStart;
+};
+
+TEST_F(WaitingWriterTest, ExportsFromTheCallbackPassTheMarkOfAWriterWaitingForTheFramesWaiter) {
+  SetUpCameras(kulCameras);
+  tMarkedRun tRun;
+  tRun.ptGenie = &m_tGenie;
+  tRun.ptOther = &NewObject(1, kdOuterTimeoutS)->tObj;
+  s_ptMarked = &tRun;
+  m_tGenie.pfnAcqDone = &QueryUnderTheMark;
+  const std::string sOut = RunUnderWaitingWriter(NewObject(0, kdTimeoutS), [] { EXPECT_EQ(CorSimLandFrameAsync(0), 0u); });
+  s_ptMarked = nullptr;
+
+  EXPECT_EQ(tRun.lWordInCallback, GENIE_WAIT_MARK + 1) << "the callback ran while the writer waited";
+  EXPECT_EQ(tRun.tStatus.iResult, 0);
+  EXPECT_EQ(tRun.tStatus.iState, GENIE_STATE_PENDING);
+  EXPECT_EQ(tRun.tTrigger.iResult, 0);
+  EXPECT_EQ(tRun.tTrigger.iStatus, GENIE_STATUS_TRIGGER_REFUSED) << "camera 1 has no frame waiting";
+  ExpectBothGotThrough(sOut);
+}
+
+// The software trigger that fires the waiter's frame, from another host
+// thread, is not kept out by the mark either.
+TEST_F(WaitingWriterTest, TriggerThatFiresTheWaitersFramePassesTheMark) {
+  SetUpCameras(kulCameras);
+  HostObject *ptWaited = NewObject(0, kdTimeoutS);
+  ptWaited->tSettings.bTrigger = 1;
+  tAnswer tTrigger;
+  const std::string sOut = RunUnderWaitingWriter(ptWaited, [&] {
+    std::thread tTriggerer(
+        [&] { tTrigger.iResult = ztGenieTriggerAsyncAcquire(&ptWaited->tObj, &m_tGenie, &tTrigger.iStatus); });
+    tTriggerer.join();
+  });
+  EXPECT_EQ(tTrigger.iResult, 0);
+  EXPECT_EQ(tTrigger.iStatus, 0);
+  EXPECT_EQ(DoneRecorder::Count(), 1u);
+  ExpectBothGotThrough(sOut);
+}
 
 }  // namespace
