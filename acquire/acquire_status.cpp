@@ -4,6 +4,7 @@
 #include "atomic_field.h"
 #include "fennick.h"
 #include "genie.h"
+#include "host_callback.h"
 #include "locks.h"
 
 namespace {
@@ -34,8 +35,17 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject 
     _SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
-  GET_READ_LOCK(&ptGenie->lRWState);
+  // Inside the completion callback the record's lock is not waited for: its
+  // writer may be waiting for this very completion (the camera order, a
+  // live stop, or this thread itself).  The state is then read as it
+  // stands; every field it reads is one word.
+  int32_t bHeld = 1;
+  if (InHostCallback()) {
+    bHeld = TryReadLockPastWaitingWriter(&ptGenie->lRWState);
+  } else {
+    GET_READ_LOCK(&ptGenie->lRWState);
+  }
   const int32_t iResult = _ReadState(ptObj, piState, piError, ptGenie);
-  RELEASE_READ_LOCK(&ptGenie->lRWState);
+  if (bHeld) RELEASE_READ_LOCK(&ptGenie->lRWState);
   return iResult;
 }

@@ -18,6 +18,7 @@
 #include "corapi.h"
 #include "genie.h"
 #include "kernel_calls.h"
+#include "host_callback.h"
 #include "locks.h"
 
 namespace {
@@ -104,7 +105,13 @@ bool LockCompletion(tGenieAcqEntry *ptEntry) {
 void DeliverCompletion(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) {
   const tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
   const tAcqDoneFn pfnAcqDone = AtomicLoad(&ptGenie->pfnAcqDone);
-  if (pfnAcqDone != nullptr) pfnAcqDone(ptObj, AtomicLoad(&ptEntry->lUserVal));
+  if (pfnAcqDone != nullptr) {
+    // Exports called from inside the host's function know it from this
+    // mark, and do not wait for what waits for this completion.
+    const tGenieAcqEntry *ptOuter = EnterHostCallback(ptEntry);
+    pfnAcqDone(ptObj, AtomicLoad(&ptEntry->lUserVal));
+    LeaveHostCallback(ptOuter);
+  }
   AtomicStore(&ptEntry->bPending, 0);
   // The pending acquisition's read hold on the slot goes with it.
   RELEASE_READ_LOCK(&ptEntry->lRWState);

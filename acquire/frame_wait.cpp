@@ -10,6 +10,7 @@
 #include "fennick.h"
 #include "genie.h"
 #include "kernel_calls.h"
+#include "host_callback.h"
 #include "locks.h"
 #include "status_printer.h"
 
@@ -82,6 +83,9 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieWaitAcquire(tAcqObject *p
   (void)lUnused1;
   (void)lUnused2;
   _SetStatus(piStatus, GENIE_STATUS_OK);
+  // Refused at once inside the completion callback: it would wait for
+  // frames, and their completions, behind the one being delivered.
+  if (RefuseInCallback(piStatus)) return -1;
   if (!_IsSetUp(ptGenie)) {
     _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;

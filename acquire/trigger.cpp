@@ -6,6 +6,7 @@
 #include "corapi.h"
 #include "fennick.h"
 #include "genie.h"
+#include "host_callback.h"
 #include "locks.h"
 #include "status_printer.h"
 
@@ -37,6 +38,17 @@ void _FireSoftwareTrigger(const tCamDev *ptDev, int32_t bTrigEnabled, uint32_t u
   if (ulStatus != 0) _PrintCorStatus(ulStatus);
 }
 
+/* Takes a read hold for the trigger.  The frame it fires may be what a
+ * waiting writer's readers wait for, so a waiting writer does not keep it
+ * out.  Inside the completion callback it does not wait for a writer at all
+ * (that writer may be waiting for this completion) and returns false when
+ * a writer holds the word. */
+bool TakeTriggerHold(int32_t *plWord) {
+  if (InHostCallback()) return TryReadLockPastWaitingWriter(plWord) != 0;
+  GetReadLockPastWaitingWriter(plWord);
+  return true;
+}
+
 /* The part of the export that runs under the slot's read hold. */
 void _TriggerPending(tAcqObject *ptObj, int32_t iCamNum, int32_t *piStatus, tGenie *ptGenie) {
   const tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
@@ -58,18 +70,28 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqO
     _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
-  GET_READ_LOCK(&ptGenie->lRWState);
+  if (!TakeTriggerHold(&ptGenie->lRWState)) {
+    _SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
+    return 0;
+  }
   const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
   if (iCamNum < 0) {
     _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
   } else if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
     // The live camera runs free; a trigger would cut into its frames.
     _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
+  } else if (HostCallbackEntry() == &tGenieAcq[iCamNum]) {
+    // The slot's frame is the one being completed: no frame of it waits
+    // for a trigger any more.
+    _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
   } else {
     tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
-    GET_READ_LOCK(&ptEntry->lRWState);
-    _TriggerPending(ptObj, iCamNum, piStatus, ptGenie);
-    RELEASE_READ_LOCK(&ptEntry->lRWState);
+    if (TakeTriggerHold(&ptEntry->lRWState)) {
+      _TriggerPending(ptObj, iCamNum, piStatus, ptGenie);
+      RELEASE_READ_LOCK(&ptEntry->lRWState);
+    } else {
+      _SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
+    }
   }
   RELEASE_READ_LOCK(&ptGenie->lRWState);
   return 0;

@@ -1,10 +1,37 @@
 /* Reader/writer spin locks on 32-bit words, and the microsecond time base.
  *
- * A lock word is 0 when free, n > 0 with n read holds, and
- * GENIE_WRITE_MARK + n while write-held (n readers in flight between their
- * increment and the decrement that undoes it).  Words change only through the
- * interlocked operations.  Readers spin without limit; a writer gives up
- * after GENIE_WRITE_LOCK_TIMEOUT_US on the time base.
+ * The states of a lock word, written once here (n counts holds and readers
+ * in flight between an increment and the decrement that undoes it):
+ *
+ *   0                         free
+ *   n > 0                     n read holds
+ *   GENIE_WAIT_MARK + n       a writer waits for the n read holds it found
+ *                             (-500000 + n, n >= 0)
+ *   GENIE_WRITE_MARK + n      write-held (-1000000 + n; n is -1 for a moment
+ *                             when a live start's first frame completes
+ *                             before the start hands its lock over)
+ *
+ * Invariant: a word is write-held exactly when it is below
+ * GENIE_WRITE_HELD_BELOW, which lies halfway between the two marks, so no
+ * count of threads can carry one state into the other.  At rest (no writer
+ * waiting) only the first two states and the write-held one occur.
+ *
+ * Words change only through the interlocked operations:
+ *   - A read is one increment; a result above 0 holds.  A reader that meets
+ *     either mark undoes its increment, yields and tries again, so it waits
+ *     for the writer and never without limit for a waiting one: the writer
+ *     gets in or gives up within its time-out.  The readers that a waiting
+ *     writer's readers may themselves be waiting for (a software trigger that
+ *     fires their frame, an export called from inside the completion
+ *     callback) keep their increment under the waiting mark instead.
+ *   - A write is one compare-exchange from 0 to GENIE_WRITE_MARK.  A writer
+ *     that finds read holds adds its waiting mark to them (only one writer
+ *     can: the mark makes the word negative), so new readers wait and it
+ *     waits only for the holds it found.  It takes the word from exactly
+ *     GENIE_WAIT_MARK, and removes its mark again if it gives up.
+ * Readers spin without limit; a writer gives up after
+ * GENIE_WRITE_LOCK_TIMEOUT_US on the time base.  The uncontended paths read
+ * no time.
  */
 #ifndef FENNICK_CORE_LOCKS_H
 #define FENNICK_CORE_LOCKS_H
@@ -15,6 +42,8 @@
 #include "win32_services.h"
 
 #define GENIE_WRITE_MARK (-1000000)
+#define GENIE_WAIT_MARK (-500000)
+#define GENIE_WRITE_HELD_BELOW ((GENIE_WRITE_MARK + GENIE_WAIT_MARK) / 2)
 #define GENIE_WRITE_RELEASE 1000000
 #define GENIE_WRITE_TO_READ 1000001
 /* A writer gives up after one second.  A test build may shorten that: the
@@ -31,19 +60,44 @@ static_assert(sizeof(LONG) == sizeof(int32_t), "lock words are 32 bits");
  * want LONG, which is the same 32-bit word under another name on Windows. */
 inline LONG volatile *_LockWord(int32_t *plWord) { return reinterpret_cast<LONG volatile *>(plWord); }
 
-/* Waits, without limit, until it holds one read hold on the word. */
+/* The contended path of both kinds of read, entered with the result of an
+ * increment that did not hold; bPastWaitingWriter keeps an increment made
+ * under a waiting writer's mark. */
+void GetReadLockSlow(int32_t *plWord, LONG lIncremented, bool bPastWaitingWriter);
+
+/* Waits, without limit, until it holds one read hold on the word; it waits
+ * for a writer that holds the word or waits for it. */
 inline void GET_READ_LOCK(int32_t *plWord) {
+  const LONG lIncremented = InterlockedIncrement(_LockWord(plWord));
+  if (lIncremented > 0) return;
+  GetReadLockSlow(plWord, lIncremented, false);
+}
+
+/* As GET_READ_LOCK, but a writer that only waits for the word does not
+ * keep this read out.  For the readers that a waiting writer's own readers
+ * may be waiting for: otherwise the writer waits for them through its whole
+ * time-out, and they for it. */
+inline void GetReadLockPastWaitingWriter(int32_t *plWord) {
+  const LONG lIncremented = InterlockedIncrement(_LockWord(plWord));
+  if (lIncremented > 0) return;
+  GetReadLockSlow(plWord, lIncremented, true);
+}
+
+/* Takes one read hold unless a writer holds the word, without waiting: 1
+ * with the hold (also under a waiting writer's mark), 0 with the word left
+ * as it was. */
+inline int32_t TryReadLockPastWaitingWriter(int32_t *plWord) {
   LONG volatile *plLock = _LockWord(plWord);
-  while (InterlockedIncrement(plLock) <= 0) {
-    InterlockedDecrement(plLock);
-    KernelSwitchToThread();
-  }
+  if (InterlockedIncrement(plLock) > GENIE_WRITE_HELD_BELOW) return 1;
+  InterlockedDecrement(plLock);
+  return 0;
 }
 
 /* Drops one read hold. */
 inline void RELEASE_READ_LOCK(int32_t *plWord) { InterlockedDecrement(_LockWord(plWord)); }
 
-/* Takes the write lock from a free word.  Returns 1 when it is held, 0 after
+/* Takes the write lock from a free word, or from its own waiting mark once
+ * the read holds it found have gone.  Returns 1 when it is held, 0 after
  * the time-out, having printed the time-out line; the word is then left as
  * the other holders have it.  The uncontended path reads no time. */
 int32_t _GetWriteLockSlow(int32_t *plWord);

@@ -39,6 +39,7 @@ extern "C" {
 #define GENIE_STATUS_TRIGGER_REFUSED 0x80  /* software trigger refused */
 #define GENIE_STATUS_NO_SLOT 0x1000        /* camera maps to no open slot */
 #define GENIE_STATUS_LIVE 0x100000         /* object is the live acquisition's, or a live acquisition runs */
+#define GENIE_STATUS_IN_CALLBACK 0x200000  /* called from inside the completion callback */
 
 /* State word of ztGenieAcquireStatus. */
 #define GENIE_STATE_IDLE 0
@@ -220,7 +221,17 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWi
  * printing two lines.  What a host may assume once it has returned, and
  * when it may free its acquisition objects and images: docs/host-guide.md.
  * The record keeps lMagic: acquisitions are then refused with
- * GENIE_STATUS_NO_SLOT until the next set-up.  A null ptGenie: nothing. */
+ * GENIE_STATUS_NO_SLOT until the next set-up.  A null ptGenie: nothing.
+ *
+ * After it returns, having had the record's lock (it
+ * printed no "GET_WRITE_LOCK" line), no export of another thread is inside
+ * the record, no frame is pending, no call of the completion function
+ * follows and no camera-library object of the record is open; exports still
+ * called are refused as having no open slot until the next set-up or camera
+ * order.  If it went on without the lock, because a call held the record
+ * for over a second, a call still running may yet complete its frame, and
+ * call the completion function, after teardown has returned: a host that
+ * frees its objects after teardown lets its own calls return first. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie);
 /* _ztGenieOrder: chooses which cameras are open and which slot each host
  * camera number uses.  atOrder holds eight tCamInfo entries; entry j wants

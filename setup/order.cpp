@@ -15,6 +15,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "host_callback.h"
 #include "locks.h"
 #include "setup_internal.h"
 
@@ -108,6 +109,12 @@ void _Reorder(tGenie *ptGenie, const tCamInfo *atOrder) {
 
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamInfo *atOrder) {
   if (ptGenie == nullptr || atOrder == nullptr) return 0;
+  // From inside the completion callback the order would wait out the very
+  // frame being completed, and could close the slot that calls back.
+  if (InHostCallback()) {
+    PrintRefusedInCallback("_ztGenieOrder");
+    return 0;
+  }
   if (!GET_WRITE_LOCK(&ptGenie->lRWState)) {
     printf("_ztGenieOrder: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
     fflush(stdout);

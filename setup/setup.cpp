@@ -10,6 +10,7 @@
 #include "corapi.h"
 #include "genie.h"
 #include "kernel_calls.h"
+#include "host_callback.h"
 #include "locks.h"
 #include "setup_internal.h"
 #include "status_printer.h"
@@ -241,6 +242,12 @@ void _ReleaseScratch(tSetupScratch *ptScratch) {
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWidth, int32_t *piHeight,
                                                              tGenie *ptGenie) {
   (void)lUnused;
+  // From inside the completion callback set-up would release and remake
+  // the transfer that is calling back.
+  if (InHostCallback()) {
+    PrintRefusedInCallback("ztGenieSetup");
+    return -1;
+  }
   if (ptGenie == nullptr) return GENIE_STATUS_NOT_SET_UP;
   if (!GET_WRITE_LOCK(&ptGenie->lRWState)) {
     printf("ztGenieSetup: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");

@@ -14,6 +14,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "host_callback.h"
 #include "locks.h"
 #include "setup_internal.h"
 
@@ -91,6 +92,12 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
 
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie) {
   if (ptGenie == nullptr) return 0;
+  // From inside the completion callback teardown would free the transfer
+  // that is calling back and wait for what waits for this callback.
+  if (InHostCallback()) {
+    PrintRefusedInCallback("ztGenieTearDown");
+    return 0;
+  }
   const int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
   if (!bLocked) {
     printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");

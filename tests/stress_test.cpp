@@ -32,6 +32,7 @@
 #include "genie.h"
 #include "genie_fixture.h"
 #include "host_objects.h"
+#include "random_load.h"
 #include "release_audit.h"
 
 namespace {
@@ -45,7 +46,6 @@ constexpr int32_t kiMaxOpsPerPhase = 400; // per host thread, so the simulator's
 constexpr char kszOpsVariable[] = "FENNICK_STRESS_OPS";
 constexpr char kszSeedVariable[] = "FENNICK_STRESS_SEED";
 constexpr uint32_t kulDefaultSeed = 0x5EED2024u;
-constexpr int kiDecimal = 10;
 
 // The simulator: frames land by themselves, one-frame starts soon after the
 // start, continuous ones at a steady interval, each with a random delay.
@@ -141,24 +141,9 @@ struct tHostThread {
   double adSeconds[kOpCount];  // time spent in each kind of call, for the summary
 };
 
-uint32_t _EnvNumber(const char *szName, uint32_t ulDefault) {
-  const char *szValue = getenv(szName);
-  if (szValue == nullptr || szValue[0] == '\0') return ulDefault;
-  return static_cast<uint32_t>(strtoul(szValue, nullptr, kiDecimal));
-}
-
 uint32_t _Below(std::mt19937 &tRng, uint32_t ulLimit) { return static_cast<uint32_t>(tRng() % ulLimit); }
 
-eStressOp _PickOp(std::mt19937 &tRng) {
-  uint32_t ulTotal = 0;
-  for (uint32_t ulWeight : kaulOpWeights) ulTotal += ulWeight;
-  uint32_t ulPick = _Below(tRng, ulTotal);
-  for (uint32_t e = 0; e < kOpCount; ++e) {
-    if (ulPick < kaulOpWeights[e]) return static_cast<eStressOp>(e);
-    ulPick -= kaulOpWeights[e];
-  }
-  return kOpStatus;
-}
+eStressOp _PickOp(std::mt19937 &tRng) { return static_cast<eStressOp>(PickWeighted(tRng, kaulOpWeights, kOpCount)); }
 
 std::unique_ptr<HostObject> _MakeObject(int16_t nHostCam, const tVariant &tVar) {
   auto ptHost = MakeHostObject(nHostCam, kiContiguousRowLen, kiContiguousRows, tVar.dTimeout);
@@ -382,8 +367,8 @@ class StressTest : public GenieFixture {
 };
 
 TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen) {
-  const int32_t iOpsPerThread = static_cast<int32_t>(_EnvNumber(kszOpsVariable, kiQuickOpsPerThread));
-  const uint32_t ulSeed = _EnvNumber(kszSeedVariable, kulDefaultSeed);
+  const int32_t iOpsPerThread = static_cast<int32_t>(EnvNumber(kszOpsVariable, kiQuickOpsPerThread));
+  const uint32_t ulSeed = EnvNumber(kszSeedVariable, kulDefaultSeed);
   int32_t iPhases = (iOpsPerThread + kiMaxOpsPerPhase - 1) / kiMaxOpsPerPhase;
   if (iPhases < kiMinRounds * kiPhasesPerRound) iPhases = kiMinRounds * kiPhasesPerRound;
   const int32_t iRounds = (iPhases + kiPhasesPerRound - 1) / kiPhasesPerRound;

@@ -13,6 +13,13 @@ void AcqFixture::SetUpCameras(uint32_t n) {
   CorSimClearCalls();
 }
 
+void AcqFixture::SetUpTimedCameras(uint32_t n, uint32_t ulOneFrameDelayUs, uint32_t ulIntervalUs,
+                                   uint32_t ulJitterUs) {
+  SetUpCameras(n);
+  ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
+  ASSERT_EQ(CorSimSetTiming(ulOneFrameDelayUs, ulIntervalUs, ulJitterUs), 0u);
+}
+
 HostObject *AcqFixture::NewObject(int16_t nHostCam, double dTimeout) {
   m_atHosts.push_back(MakeHostObject(nHostCam, kCamWidth, kCamHeight, dTimeout));
   return m_atHosts.back().get();

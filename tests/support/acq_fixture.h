@@ -23,6 +23,9 @@ class AcqFixture : public GenieFixture {
   // n default cameras, set up; slot s holds simulated camera s and host
   // camera number s maps to it.  The call log is emptied afterwards.
   void SetUpCameras(uint32_t n);
+  // As SetUpCameras, with frames that land by themselves on the simulator's
+  // threads with the given timing (CorSimSetTiming).
+  void SetUpTimedCameras(uint32_t n, uint32_t ulOneFrameDelayUs, uint32_t ulIntervalUs, uint32_t ulJitterUs);
 
   // A valid object for host camera nHostCam with a contiguous image of the
   // camera's size and settings equal to what set-up caches.  The fixture
