@@ -17,6 +17,8 @@
  *   switch. */
 #include "arv_stream.h"
 
+#include <stdio.h>
+
 #include "arv_settings.h"
 #include "arv_status.h"
 #include "arv_trace.h"

@@ -120,7 +120,8 @@ if [ "$settings" = 1 ]; then
   {
     echo "Eight cameras, 1600x1080 Mono8 at 60 Hz, links shaped to $link_rate; one repetition each, $(date -u '+%Y-%m-%d %H:%M UTC')."
     echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg).  Each row: Fennick's figure / Aravis's own API's on the same links."
-    printf '%-72s %-20s %-20s %-14s %-12s %s\n' variant fps_min fps_mean incomplete resent cpu_us_per_frame
+    printf '%-72s %-20s %-20s %-14s %-12s %s\n' variant fps_min 'fps_mean (lossy:' incomplete resent cpu_us_per_frame
+    printf '%-72s %-20s %-20s\n' '' '' 'lossy camera)'
   } >"$table"
   i=0
   for variant in "${variants[@]}"; do
