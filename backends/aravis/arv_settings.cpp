@@ -5,9 +5,6 @@
 
 #include <glib.h>
 #include <stdlib.h>
-#include <string.h>
-
-#include <vector>
 
 #include "arv_trace.h"
 

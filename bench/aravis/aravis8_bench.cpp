@@ -21,6 +21,7 @@
 #include <arv.h>
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -57,6 +58,8 @@ constexpr int32_t kbWait = 1;
 constexpr size_t kulLiveCamera = 0;
 constexpr tArvBenchCameraSetup ktSetup = {kWidth, kHeight, kRateHz, kExposureUs};
 constexpr char kszResentInfo[] = "n_resent_packets";
+constexpr char kszSerialPrefix[] = "FNK";  // the namespace script's serial numbers: FNK<k>
+constexpr int kiDecimal = 10;
 
 constexpr char kszFpsMin[] = "fps_min";
 constexpr char kszFpsMean[] = "fps_mean";
@@ -76,13 +79,14 @@ struct tCameraCounts {
  * loses packets, 0 for none. */
 size_t _LossyCamera() {
   if (_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0) == 0) return 0;
-  return static_cast<size_t>(_ArvNetnsEnvInt("FENNICK_ARAVIS_LOSSY_CAMERA", 0));
+  return static_cast<size_t>(_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOSSY_CAMERA, 0));
 }
 
 /* The camera number in a device id "...FNK<k>", 0 when it has none. */
 size_t _CameraNumber(const std::string &sDeviceId) {
-  const size_t ulAt = sDeviceId.rfind("FNK");
-  return ulAt == std::string::npos ? 0 : static_cast<size_t>(atoi(sDeviceId.c_str() + ulAt + 3));
+  const size_t ulAt = sDeviceId.rfind(kszSerialPrefix);
+  if (ulAt == std::string::npos) return 0;
+  return static_cast<size_t>(strtoul(sDeviceId.c_str() + ulAt + strlen(kszSerialPrefix), nullptr, kiDecimal));
 }
 
 /* Sets the run's counters from the counts of every camera at the start and
