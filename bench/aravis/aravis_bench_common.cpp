@@ -13,6 +13,7 @@ constexpr double kdNsPerSecond = 1e9;
 constexpr size_t kulWhySize = 256;
 constexpr char kszUsbInterface[] = "USB3Vision";
 constexpr char kszCameraLibrary[] = "libCorAPI.so";
+constexpr gint kiFakePacketSize = 1400;  // the simulated camera's own packet size
 
 int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
   (void)ulSize;
@@ -79,6 +80,10 @@ ArvCamera *_ArvBenchOpenConfigured(benchmark::State &tState, const std::string &
     if (ptError == nullptr) arv_camera_set_float(ptCamera, "AcquisitionFrameRate", tSetup.dRateHz, &ptError);
     if (ptError == nullptr) arv_camera_set_integer(ptCamera, "GainRaw", 0, &ptError);
     if (ptError == nullptr) arv_camera_set_string(ptCamera, "TriggerMode", "Off", &ptError);
+    // The stream settings runs change these on the camera, which keeps
+    // them: each run starts from the camera's own.
+    if (ptError == nullptr) arv_camera_gv_set_packet_size(ptCamera, kiFakePacketSize, &ptError);
+    if (ptError == nullptr) arv_camera_gv_set_packet_delay(ptCamera, 0, &ptError);
   }
   if (ptError != nullptr || ptCamera == nullptr) {
     tState.SkipWithError(ptError != nullptr ? ptError->message : "cannot open the camera");
