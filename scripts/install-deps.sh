@@ -9,7 +9,7 @@ packages=(
   wine wine32:i386
   libgtest-dev googletest libbenchmark-dev libpng-dev libstb-dev
   clang libclang-rt-14-dev llvm lld
-  libaravis-dev libusb-1.0-0-dev aravis-tools iproute2
+  libaravis-dev libusb-1.0-0-dev aravis-tools aravis-tools-cli iproute2
   clang-tools-14 pkg-config
 )
 

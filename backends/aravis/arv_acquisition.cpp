@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "arv_status.h"
+#include "arv_trace.h"
 #include "arv_xfer.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr char kszAcquisitionMode[] = "AcquisitionMode";
 constexpr char kszContinuous[] = "Continuous";
 
 CORSTATUS _StopCamera(tArvCamera &tCamera) {
+  _ArvTrace("%s: execute AcquisitionStop", tCamera.sDeviceId.c_str());
   GError *ptError = nullptr;
   arv_camera_stop_acquisition(tCamera.ptCamera, &ptError);
   if (ptError != nullptr) {
@@ -31,6 +33,7 @@ CORSTATUS _SetContinuous(tArvCamera &tCamera) {
   if (tCamera.sModeWritten == kszContinuous) return 0;
   // A camera without the feature has only one mode.
   if (arv_device_get_feature(tCamera.ptDevice, kszAcquisitionMode) == nullptr) return 0;
+  _ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), kszAcquisitionMode, kszContinuous);
   GError *ptError = nullptr;
   arv_device_set_string_feature_value(tCamera.ptDevice, kszAcquisitionMode, kszContinuous, &ptError);
   if (ptError != nullptr) {
@@ -52,6 +55,7 @@ CORSTATUS _ArvPrepareCamera(tArvCamera &tCamera) {
 }
 
 CORSTATUS _ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart) {
+  _ArvTrace("%s: execute AcquisitionStart", tCamera.sDeviceId.c_str());
   GError *ptError = nullptr;
   arv_camera_start_acquisition(tCamera.ptCamera, &ptError);
   if (ptError != nullptr) {

@@ -4,7 +4,9 @@
  * which is all a read-only device handle needs. */
 #include "arv_camera.h"
 
+#include "arv_settings.h"
 #include "arv_status.h"
+#include "arv_trace.h"
 
 namespace {
 
@@ -24,6 +26,26 @@ CORSTATUS _DeviceIdOf(CORHANDLE hServer, std::string *psDeviceId, std::shared_pt
   return 0;
 }
 
+/* Gives a camera the pixel format of FENNICK_ARAVIS_PIXEL_FORMAT, before
+ * anything reads its format.  A camera that another application controls
+ * keeps its format; one that does not have the format asked for is not
+ * opened, with a status naming the format. */
+CORSTATUS _SetPixelFormat(tArvCamera &tCamera) {
+  const std::string sFormat = _ArvPixelFormatSetting();
+  if (sFormat.empty()) return 0;
+  if (!tCamera.bController) {
+    _ArvNotice("%s: another application controls it, so it keeps its pixel format rather than %s=%s",
+               tCamera.sDeviceId.c_str(), FENNICK_ARAVIS_ENV_PIXEL_FORMAT, sFormat.c_str());
+    return 0;
+  }
+  _ArvTrace("%s: write PixelFormat = %s", tCamera.sDeviceId.c_str(), sFormat.c_str());
+  GError *ptError = nullptr;
+  arv_camera_set_pixel_format_from_string(tCamera.ptCamera, sFormat.c_str(), &ptError);
+  if (ptError == nullptr) return 0;
+  return _ArvFailWithError(CORARV_KIND_UNSUPPORTED_FORMAT, ptError, "%s: %s=%s", tCamera.sDeviceId.c_str(),
+                           FENNICK_ARAVIS_ENV_PIXEL_FORMAT, sFormat.c_str());
+}
+
 CORSTATUS _Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCamera) {
   GError *ptError = nullptr;
   ArvCamera *ptArvCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
@@ -38,6 +60,10 @@ CORSTATUS _Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCa
   spCamera->ptDevice = arv_camera_get_device(ptArvCamera);
   spCamera->bController =
       !arv_camera_is_gv_device(ptArvCamera) || arv_gv_device_is_controller(ARV_GV_DEVICE(spCamera->ptDevice));
+  _ArvTrace("connect %s: %s", sDeviceId.c_str(),
+            spCamera->bController ? "opened, with the control channel" : "opened read-only, another application controls it");
+  const CORSTATUS ulStatus = _SetPixelFormat(*spCamera);
+  if (ulStatus != 0) return ulStatus;
 
   tArvState &tState = _ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
@@ -52,6 +78,7 @@ CORSTATUS _TakeControl(tArvCamera &tCamera) {
   GError *ptError = nullptr;
   if (arv_camera_is_gv_device(tCamera.ptCamera) && arv_gv_device_take_control(ARV_GV_DEVICE(tCamera.ptDevice), &ptError)) {
     tCamera.bController = true;
+    _ArvTrace("connect %s: took the control channel", tCamera.sDeviceId.c_str());
     return 0;
   }
   if (ptError == nullptr) {

@@ -1,8 +1,35 @@
 /* The backend's control interface (corarv.h): what transfers saw, what is
- * still open, and the packet-resend setting of new streams. */
+ * still open, the packet-resend setting of new streams, and what a
+ * transfer's stream was given and counted. */
 #include "arv_state.h"
 #include "arv_status.h"
+#include "arv_stream.h"
 #include "corarv.h"
+
+namespace {
+
+/* Runs fnRead on a connected transfer's camera and stream, under the
+ * camera's mtxIo and the transfer's mtx (the lock order of arv_state.h). */
+template <typename F>
+CORSTATUS _WithStream(const char *szWhat, CORHANDLE hXfer, const void *pOut, F fnRead) {
+  if (pOut == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s: no address to copy to", szWhat);
+  std::shared_ptr<tArvXfer> spXfer;
+  {
+    tArvState &tState = _ArvState();
+    std::lock_guard<std::mutex> lk(tState.mtx);
+    spXfer = _ArvFind(tState.mapXfers, hXfer);
+  }
+  if (!spXfer) return _ArvFail(CORARV_KIND_INVALID_HANDLE, "%s: 0x%08X is not an open transfer", szWhat, hXfer);
+  std::lock_guard<std::mutex> lkIo(spXfer->spCamera->mtxIo);
+  std::lock_guard<std::mutex> lk(spXfer->mtx);
+  if (spXfer->ptStream == nullptr) {
+    return _ArvFail(CORARV_KIND_NOT_CONNECTED, "%s: transfer 0x%08X is not connected", szWhat, hXfer);
+  }
+  fnRead(*spXfer->spCamera, spXfer->ptStream);
+  return 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -42,7 +69,20 @@ CORSTATUS COR_CALL CorArvGetOpenCounts(CorArvOpenCounts *ptCounts) {
 void COR_CALL CorArvSetPacketResend(int32_t bOn) {
   tArvState &tState = _ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  tState.bPacketResend = bOn != 0;
+  tState.iPacketResend = bOn != 0 ? 1 : 0;
+}
+
+CORSTATUS COR_CALL CorArvGetStreamSettings(CORHANDLE hXfer, CorArvStreamSettings *ptSettings) {
+  return _WithStream("CorArvGetStreamSettings", hXfer, ptSettings, [&](tArvCamera &tCamera, ArvStream *ptStream) {
+    _ArvReadStreamSettings(tCamera, ptStream, ptSettings);
+  });
+}
+
+CORSTATUS COR_CALL CorArvGetStreamStatistics(CORHANDLE hXfer, CorArvStreamStatistics *ptStatistics) {
+  return _WithStream("CorArvGetStreamStatistics", hXfer, ptStatistics, [&](tArvCamera &tCamera, ArvStream *ptStream) {
+    (void)tCamera;
+    _ArvReadStreamStatistics(ptStream, ptStatistics);
+  });
 }
 
 }  // extern "C"

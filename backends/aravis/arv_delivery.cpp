@@ -13,7 +13,8 @@
  * buffer keeps its Aravis buffer as its contents, and gives the one it held
  * before back to the stream that one came from.  A frame of another size
  * is copied into the frame buffer's own memory, the rows and columns both
- * have, and its Aravis buffer goes straight back.
+ * have, and its Aravis buffer goes straight back; so is a frame of a
+ * packed format, unpacked on the way.
  */
 #include <string.h>
 
@@ -60,6 +61,24 @@ void _GiveBackHeld(tArvBuffer &tFrame, bool bKeep) {
   tFrame.pHeldImage = nullptr;
 }
 
+/* Unpacks a packed frame into the frame buffer's own memory, the rows and
+ * columns both have; the rest keeps the last frame.  The caller holds
+ * mtxData. */
+void _UnpackFrame(const tArvPixelFormatInfo &tInfo, const uint8_t *pImage, size_t ulImageBytes, gint iWidth,
+                  gint iHeight, tArvBuffer &tFrame) {
+  _GiveBackHeld(tFrame, true);
+  const size_t ulRows = std::min(static_cast<size_t>(iHeight), static_cast<size_t>(tFrame.ulHeight));
+  const size_t ulColumns = std::min(static_cast<size_t>(iWidth), static_cast<size_t>(tFrame.ulWidth));
+  const size_t ulDestRow = static_cast<size_t>(tFrame.ulWidth) * tFrame.ulBytesPerPixel;
+  for (size_t r = 0; r < ulRows; ++r) {
+    const uint64_t ullFirst = static_cast<uint64_t>(r) * static_cast<uint64_t>(iWidth);
+    if (_ArvUnpackPixels(tInfo.ePacking, pImage, ulImageBytes, ullFirst, ulColumns,
+                         tFrame.vData.data() + r * ulDestRow) != ulColumns) {
+      break;
+    }
+  }
+}
+
 /* Makes the filled buffer's frame the frame buffer's contents, and hands
  * the buffer back to the stream unless the frame buffer keeps it. */
 void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
@@ -70,6 +89,12 @@ void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
   std::lock_guard<std::mutex> lkData(tFrame.mtxData);
   if (pImage == nullptr || iWidth <= 0 || iHeight <= 0) {
     // Nothing to show: the frame buffer keeps what it has.
+    arv_stream_push_buffer(ptStream, ptBuffer);
+    return;
+  }
+  const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(arv_buffer_get_image_pixel_format(ptBuffer));
+  if (ptInfo != nullptr && ptInfo->ePacking != kArvAsItComes) {
+    _UnpackFrame(*ptInfo, pImage, ulImageBytes, iWidth, iHeight, tFrame);
     arv_stream_push_buffer(ptStream, ptBuffer);
     return;
   }

@@ -14,7 +14,9 @@
 #include "arv_features.h"
 #include "arv_pixel_format.h"
 #include "arv_state.h"
+#include "arv_settings.h"
 #include "arv_status.h"
+#include "arv_trace.h"
 #include "corapi.h"
 
 namespace {
@@ -81,6 +83,27 @@ CORSTATUS _ReadInteger(tArvCamera &tCamera, const char *szFeature, void *pValue,
   return 0;
 }
 
+/* What would work instead of a format no frame buffer holds: the formats
+ * the camera offers that one does, and how to set one.  The caller holds
+ * the camera's mtxIo. */
+std::string _WorkingFormats(tArvCamera &tCamera) {
+  guint uiFormats = 0;
+  GError *ptError = nullptr;
+  gint64 *allFormats = arv_camera_dup_available_pixel_formats(tCamera.ptCamera, &uiFormats, &ptError);
+  std::string sList;
+  for (guint i = 0; ptError == nullptr && i < uiFormats; ++i) {
+    const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(static_cast<ArvPixelFormat>(allFormats[i]));
+    if (ptInfo == nullptr) continue;
+    if (!sList.empty()) sList += ", ";
+    sList += ptInfo->szName;
+  }
+  g_clear_error(&ptError);
+  g_free(allFormats);
+  if (sList.empty()) return std::string("it offers none that would work: ") + _ArvDeliverableFormatsText();
+  const std::string sFirst = sList.substr(0, sList.find(','));
+  return "set one it offers that works (" + sList + "), e.g. " FENNICK_ARAVIS_ENV_PIXEL_FORMAT "=" + sFirst;
+}
+
 CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   if (ulSize != kulIntFeatureSize) {
     return _ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", kszFeatureFormat, kulIntFeatureSize, ulSize);
@@ -88,9 +111,11 @@ CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   GError *ptError = nullptr;
   ArvPixelFormat ePixelFormat = 0;
   std::string sPixelFormat;
+  std::string sWorking;
   {
     std::lock_guard<std::mutex> lk(tCamera.mtxIo);
     ePixelFormat = arv_camera_get_pixel_format(tCamera.ptCamera, &ptError);
+    if (ptError == nullptr && _ArvBufferFormatOf(ePixelFormat) == 0) sWorking = _WorkingFormats(tCamera);
     if (ptError == nullptr) {
       const char *szPixelFormat = arv_camera_get_pixel_format_as_string(tCamera.ptCamera, nullptr);
       sPixelFormat = szPixelFormat != nullptr ? szPixelFormat : "";
@@ -101,9 +126,9 @@ CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   }
   const uint32_t ulFormat = _ArvBufferFormatOf(ePixelFormat);
   if (ulFormat == 0) {
-    return _ArvFail(CORARV_KIND_UNSUPPORTED_FORMAT,
-                    "%s delivers PixelFormat %s (0x%08X); frame buffers hold Mono8 and unpacked Mono10 to Mono16",
-                    tCamera.sDeviceId.c_str(), sPixelFormat.c_str(), static_cast<unsigned>(ePixelFormat));
+    return _ArvFail(CORARV_KIND_UNSUPPORTED_FORMAT, "%s delivers PixelFormat %s (0x%08X), which no frame buffer holds; %s",
+                    tCamera.sDeviceId.c_str(), sPixelFormat.c_str(), static_cast<unsigned>(ePixelFormat),
+                    sWorking.c_str());
   }
   memcpy(pValue, &ulFormat, sizeof(ulFormat));
   return 0;

@@ -26,6 +26,7 @@
 #include <string.h>
 
 #include "arv_status.h"
+#include "arv_trace.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ ArvGcNode *_ImplementedNode(tArvCamera &tCamera, const char *szName) {
 }
 
 CORSTATUS _SetNumber(tArvCamera &tCamera, ArvGcNode *ptNode, const char *szCameraName, double dValue) {
+  _ArvTrace("%s: write %s = %g", tCamera.sDeviceId.c_str(), szCameraName, dValue);
   GError *ptError = nullptr;
   if (ARV_IS_GC_FLOAT(ptNode)) {
     arv_gc_float_set_value(ARV_GC_FLOAT(ptNode), dValue, &ptError);
@@ -104,6 +106,7 @@ CORSTATUS _SetNumber(tArvCamera &tCamera, ArvGcNode *ptNode, const char *szCamer
 CORSTATUS _EnableFrameRate(tArvCamera &tCamera) {
   ArvGcNode *ptNode = _ImplementedNode(tCamera, kszFrameRateEnable);
   if (ptNode == nullptr || !ARV_IS_GC_BOOLEAN(ptNode)) return 0;
+  _ArvTrace("%s: write %s = true", tCamera.sDeviceId.c_str(), kszFrameRateEnable);
   GError *ptError = nullptr;
   arv_gc_boolean_set_value(ARV_GC_BOOLEAN(ptNode), TRUE, &ptError);
   if (ptError != nullptr) {
@@ -132,6 +135,7 @@ CORSTATUS _SetEnumeration(tArvCamera &tCamera, const char *szFeature, const char
     return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (for %s)", tCamera.sDeviceId.c_str(),
                     szFeature, szFor);
   }
+  _ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), szFeature, szValue);
   GError *ptError = nullptr;
   arv_device_set_string_feature_value(tCamera.ptDevice, szFeature, szValue, &ptError);
   if (ptError != nullptr) {
@@ -217,6 +221,7 @@ CORSTATUS _WriteTriggerSoftware(tArvCamera &tCamera, int32_t lValue) {
   }
   const CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerSoftware);
   if (ulStatus != 0) return ulStatus;
+  _ArvTrace("%s: execute %s", tCamera.sDeviceId.c_str(), kszTriggerSoftware);
   GError *ptError = nullptr;
   arv_device_execute_command(tCamera.ptDevice, kszTriggerSoftware, &ptError);
   if (ptError != nullptr) {

@@ -6,6 +6,7 @@
 
 #include "arv_state.h"
 #include "arv_status.h"
+#include "arv_trace.h"
 #include "corapi.h"
 
 namespace {
@@ -47,8 +48,11 @@ CORSTATUS _Discover() {
     tArvServer tServer;
     tServer.sDeviceId = szDeviceId;
     tServer.sPhysicalId = _TextOrEmpty(arv_get_device_physical_id(i));
+    _ArvTrace("discovery: %s at %s, MAC %s, serial %s", szDeviceId, _TextOrEmpty(arv_get_device_address(i)),
+              tServer.sPhysicalId.c_str(), _TextOrEmpty(arv_get_device_serial_nbr(i)));
     vFound.push_back(std::move(tServer));
   }
+  _ArvTrace("discovery: %zu GigE Vision camera(s)", vFound.size());
 
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (tState.hSystemServer == 0) tState.hSystemServer = _ArvNewHandle(tState, kArvKindServer);

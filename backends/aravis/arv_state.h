@@ -185,7 +185,7 @@ struct tArvState {
   std::map<CORHANDLE, std::shared_ptr<tArvFeatureObject>> mapFeatures;
   std::map<CORHANDLE, std::shared_ptr<tArvBuffer>> mapBuffers;
   std::map<CORHANDLE, std::shared_ptr<tArvXfer>> mapXfers;
-  bool bPacketResend = true; /* for streams connected from now on */
+  int32_t iPacketResend = -1; /* for streams connected from now on: -1 as the environment says, else 0 or 1 */
   /* Serialises opening connections, which is slow, without holding mtx. */
   std::mutex mtxConnect;
 };

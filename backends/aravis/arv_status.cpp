@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "arv_state.h"
+#include "arv_trace.h"
 #include "corarv.h"
 
 namespace {
@@ -77,6 +78,7 @@ CORSTATUS _Record(uint32_t ulKind, const char *szText) {
   tStatusRecord &tSlot = tTexts.atRecord[ulRecord % CORARV_STATUS_TEXTS_KEPT];
   tSlot.ulStatus = ulStatus;
   _ArvCopyText(tSlot.szText, sizeof(tSlot.szText), szText);
+  _ArvTrace("failed (status 0x%08X): %s", static_cast<unsigned>(ulStatus), tSlot.szText);
   return ulStatus;
 }
 

@@ -12,17 +12,11 @@
 #include "arv_camera.h"
 #include "arv_state.h"
 #include "arv_status.h"
+#include "arv_stream.h"
 #include "arv_xfer.h"
 #include "corapi.h"
 
 namespace {
-
-// Buffers Aravis fills while the delivery thread hands on the last frame: a
-// few are enough for a camera that sends faster than a host takes.  Once a
-// frame has come, one of them is the frame buffer's contents, which leaves
-// three for receiving; with 1280x1024 frames at 60 Hz Aravis never ran
-// short of one.
-constexpr uint32_t kulPoolBuffers = 4;
 
 std::shared_ptr<tArvXfer> _FindXfer(CORHANDLE hXfer) {
   tArvState &tState = _ArvState();
@@ -65,34 +59,14 @@ CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORH
   return 0;
 }
 
-/* Makes the transfer's Aravis stream with its pool of buffers. */
-CORSTATUS _OpenStream(tArvCamera &tCamera, tArvXfer &tXfer, bool bPacketResend, ArvStream **pptStream) {
-  GError *ptError = nullptr;
-  const guint uiPayload = arv_camera_get_payload(tCamera.ptCamera, &ptError);
-  if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading the payload size", tCamera.sDeviceId.c_str());
-  }
-  ArvStream *ptStream = arv_camera_create_stream(tCamera.ptCamera, _ArvStreamEvent, &tXfer, &ptError);
-  if (ptStream == nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: opening the stream", tCamera.sDeviceId.c_str());
-  }
-  if (ARV_IS_GV_STREAM(ptStream)) {
-    g_object_set(ptStream, "packet-resend",
-                 bPacketResend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER, nullptr);
-  }
-  for (uint32_t i = 0; i < kulPoolBuffers; ++i) arv_stream_push_buffer(ptStream, arv_buffer_new_allocate(uiPayload));
-  *pptStream = ptStream;
-  return 0;
-}
-
 CORSTATUS _Connect(CORHANDLE hXfer) {
   const auto spXfer = _FindXfer(hXfer);
   if (!spXfer) return _NoXfer(hXfer);
-  bool bPacketResend = true;
+  int32_t iPacketResend = -1;
   {
     tArvState &tState = _ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    bPacketResend = tState.bPacketResend;
+    iPacketResend = tState.iPacketResend;
   }
   tArvCamera &tCamera = *spXfer->spCamera;
   std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
@@ -101,7 +75,7 @@ CORSTATUS _Connect(CORHANDLE hXfer) {
     if (spXfer->bConnected) return 0;
   }
   ArvStream *ptStream = nullptr;
-  const CORSTATUS ulStatus = _OpenStream(tCamera, *spXfer, bPacketResend, &ptStream);
+  const CORSTATUS ulStatus = _ArvOpenStream(tCamera, *spXfer, iPacketResend, &ptStream);
   if (ulStatus != 0) return ulStatus;
   std::lock_guard<std::mutex> lk(spXfer->mtx);
   spXfer->ptStream = ptStream;
@@ -259,6 +233,7 @@ CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
 void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream) {
   _ArvStopCameraFor(*tXfer.spCamera, tXfer, 0);
   if (ptStream == nullptr) return;
+  _ArvTraceStreamEnd(tXfer, ptStream);
   // The frame buffer reads its last frame also once the stream is gone.
   _ArvTakeBackHeldFrame(*tXfer.spBuffer, ptStream);
   g_object_unref(ptStream);

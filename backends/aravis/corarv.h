@@ -1,6 +1,6 @@
 /* What the Aravis implementation of the camera-library operations offers
  * beside them: the form of its statuses, counts of what a transfer saw, and
- * one stream setting.  Hosts that only swap this library in for another
+ * its stream settings and statistics.  Hosts that only swap this library in for another
  * never need this header; tests, benchmarks and tools use it.
  */
 #ifndef FENNICK_BACKENDS_ARAVIS_CORARV_H
@@ -42,8 +42,8 @@ extern "C" {
 
 /* Frame-buffer formats, "SaperaBufferFormat": the codes the camera
  * simulator uses, so a host sees the same values from either library. */
-#define CORARV_FORMAT_MONO8 0x00010001u  /* Mono8 */
-#define CORARV_FORMAT_MONO16 0x00010002u /* Mono10, Mono12, Mono14, Mono16: two bytes, little-endian */
+#define CORARV_FORMAT_MONO8 0x00010001u  /* Mono8, and 8-bit Bayer as its raw mosaic */
+#define CORARV_FORMAT_MONO16 0x00010002u /* 10- to 16-bit monochrome and Bayer, packed ones unpacked: two bytes, little-endian */
 
 /* ---------------------------------------------------------------------------
  * What a transfer has seen since it was made. */
@@ -71,9 +71,40 @@ typedef struct CorArvOpenCounts {
 CORAPI_DECL CORSTATUS COR_CALL CorArvGetOpenCounts(CorArvOpenCounts *ptCounts);
 
 /* Whether Aravis asks the camera again for packets that went missing, for
- * transfers connected from now on.  On by default; tests switch it off to
- * see incomplete frames on a lossy link. */
+ * transfers connected from now on, over FENNICK_ARAVIS_PACKET_RESEND (on
+ * by default); tests switch it off to see incomplete frames on a lossy
+ * link. */
 CORAPI_DECL void COR_CALL CorArvSetPacketResend(int32_t bOn);
+
+/* ---------------------------------------------------------------------------
+ * What a connected transfer's stream and camera were given, read back from
+ * Aravis's stream object and the camera. */
+typedef struct CorArvStreamSettings {
+  int32_t bSocketBufferAuto;   /* 1: the socket buffer follows the payload size */
+  int32_t lSocketBufferBytes;  /* the fixed size, or the cap of the automatic one (0: none) */
+  uint32_t ulPacketTimeoutUs;  /* before a resend is asked again */
+  uint32_t ulFrameRetentionUs; /* how long an unfinished frame is kept */
+  int32_t bPacketResend;
+  uint32_t ulPacketSize;       /* the camera's stream packet size, in bytes */
+  int64_t llPacketDelayNs;     /* the camera's inter-packet delay; -1 when it has none */
+} CorArvStreamSettings;
+
+/* Copies the settings of a connected transfer; CORARV_KIND_INVALID_HANDLE,
+ * CORARV_KIND_NOT_CONNECTED or CORARV_KIND_INVALID_ARGUMENT otherwise. */
+CORAPI_DECL CORSTATUS COR_CALL CorArvGetStreamSettings(CORHANDLE hXfer, CorArvStreamSettings *ptSettings);
+
+/* What Aravis counted on a connected transfer's stream since it was made. */
+typedef struct CorArvStreamStatistics {
+  uint64_t ullCompleted;      /* frames Aravis completed */
+  uint64_t ullFailures;       /* frames Aravis gave up on */
+  uint64_t ullUnderruns;      /* frames lost because no buffer was free */
+  uint64_t ullResentPackets;  /* packets the camera sent again when asked */
+  uint64_t ullMissingPackets; /* packets that never came */
+} CorArvStreamStatistics;
+
+/* Copies the statistics of a connected transfer's stream, with the same
+ * statuses as CorArvGetStreamSettings. */
+CORAPI_DECL CORSTATUS COR_CALL CorArvGetStreamStatistics(CORHANDLE hXfer, CorArvStreamStatistics *ptStatistics);
 
 #ifdef __cplusplus
 }

@@ -17,19 +17,17 @@
  */
 #include <arv.h>
 #include <benchmark/benchmark.h>
-#include <link.h>
 #include <string.h>
-#include <time.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "aravis_bench_common.h"
 #include "bench_report.h"
 #include "corarv.h"
 #include "fennick.h"
-#include "netns_guard.h"
 
 namespace {
 
@@ -44,85 +42,37 @@ constexpr auto kMeasured = std::chrono::milliseconds(3000);
 constexpr guint64 kullPopTimeoutUs = 100000;
 constexpr uint32_t kulPoolBuffers = 4;          // the backend's pool
 constexpr double kdUsPerSecond = 1e6;
-constexpr double kdNsPerSecond = 1e9;
-constexpr size_t kulWhySize = 256;
-constexpr char kszUsbInterface[] = "USB3Vision";
-constexpr char kszCameraLibrary[] = "libCorAPI.so";
 
 constexpr char kszFps[] = "fps";
 constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
 constexpr char kszIncomplete[] = "incomplete_frames";
 
-struct tCpuClock {
-  double dCpuSeconds;
-  std::chrono::steady_clock::time_point tWall;
-};
-
-tCpuClock _Now() {
-  timespec tCpu{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &tCpu);
-  return {static_cast<double>(tCpu.tv_sec) + static_cast<double>(tCpu.tv_nsec) / kdNsPerSecond,
-          std::chrono::steady_clock::now()};
-}
-
 /* Sets the run's counters from the frames counted between two clocks. */
 void _Report(benchmark::State &tState, const tCpuClock &tBefore, const tCpuClock &tAfter, uint64_t ullFrames,
              uint64_t ullIncomplete) {
-  const double dSeconds = std::chrono::duration<double>(tAfter.tWall - tBefore.tWall).count();
+  const double dSeconds = _ArvBenchWallSeconds(tBefore, tAfter);
   const double dFrames = static_cast<double>(ullFrames);
   tState.counters[kszFps] = dFrames / dSeconds;
   tState.counters[kszCpuPerFrame] =
-      ullFrames != 0 ? (tAfter.dCpuSeconds - tBefore.dCpuSeconds) * kdUsPerSecond / dFrames : 0.0;
+      ullFrames != 0 ? _ArvBenchCpuSeconds(tBefore, tAfter) * kdUsPerSecond / dFrames : 0.0;
   tState.counters[kszIncomplete] = static_cast<double>(ullIncomplete);
   if (ullFrames == 0) tState.SkipWithError("no frame arrived");
 }
 
+constexpr tArvBenchCameraSetup ktSetup = {kWidth, kHeight, kRateHz, kExposureUs};
+
 /* The one camera's device id, after the namespace check. */
 bool _FindCamera(benchmark::State &tState, std::string *psDeviceId) {
-  char szWhy[kulWhySize];
-  if (_ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
-    tState.SkipWithError(szWhy);
-    return false;
-  }
-  static std::string s_sDeviceId;
-  if (s_sDeviceId.empty()) {
-    arv_disable_interface(kszUsbInterface);
-    arv_update_device_list();
-    if (arv_get_n_devices() > 0) s_sDeviceId = arv_get_device_id(0);
-  }
-  if (s_sDeviceId.empty()) {
-    tState.SkipWithError("no GigE Vision camera found");
-    return false;
-  }
-  *psDeviceId = s_sDeviceId;
+  std::vector<std::string> asDeviceIds;
+  if (!_ArvBenchFindCameras(tState, 1, &asDeviceIds)) return false;
+  *psDeviceId = asDeviceIds[0];
   return true;
-}
-
-/* Both runs start from the same camera: its size, exposure, rate and a
- * free-running trigger. */
-ArvCamera *_OpenConfigured(benchmark::State &tState, const std::string &sDeviceId) {
-  GError *ptError = nullptr;
-  ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
-  if (ptCamera != nullptr) {
-    arv_camera_set_integer(ptCamera, "Width", kWidth, &ptError);
-    if (ptError == nullptr) arv_camera_set_integer(ptCamera, "Height", kHeight, &ptError);
-    if (ptError == nullptr) arv_camera_set_float(ptCamera, "ExposureTimeAbs", kExposureUs, &ptError);
-    if (ptError == nullptr) arv_camera_set_float(ptCamera, "AcquisitionFrameRate", kRateHz, &ptError);
-    if (ptError == nullptr) arv_camera_set_string(ptCamera, "TriggerMode", "Off", &ptError);
-  }
-  if (ptError != nullptr || ptCamera == nullptr) {
-    tState.SkipWithError(ptError != nullptr ? ptError->message : "cannot open the camera");
-    g_clear_error(&ptError);
-    if (ptCamera != nullptr) g_object_unref(ptCamera);
-    return nullptr;
-  }
-  return ptCamera;
 }
 
 void _FennickLive(benchmark::State &tState) {
   std::string sDeviceId;
   if (!_FindCamera(tState, &sDeviceId)) return;
-  ArvCamera *ptCamera = _OpenConfigured(tState, sDeviceId);
+  ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
   if (ptCamera == nullptr) return;
   // Fennick takes the camera's control channel itself.
   g_object_unref(ptCamera);
@@ -134,25 +84,9 @@ void _FennickLive(benchmark::State &tState) {
     tState.SkipWithError("ztGenieSetup failed");
     return;
   }
-  std::vector<uint8_t> abImage(static_cast<size_t>(iWidth) * iHeight);
-  tAcqObject tObj{};
-  tCamSettings tSettings{};
-  tImageDesc tImage{};
-  tLiveView tView{};
-  tLiveState tLive{};
-  tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
-  tObj.ptSettings = &tSettings;
-  tObj.ptImage = &tImage;
-  tSettings.dTimeout = kTimeoutS;
-  tSettings.dExposure = kExposureMs;
-  tSettings.dGain = 1.0;
-  tSettings.ptLiveView = &tView;
-  tView.ptLiveState = &tLive;
-  tView.iLiveMaxRate = kRateHz;
-  tImage.pPixels = abImage.data();
-  tImage.iRowLen = iWidth;
-  tImage.iRows = iHeight;
-  tImage.iPitch = iWidth;
+  tArvBenchHost tHost;
+  _ArvBenchMakeHost(&tHost, 0, iWidth, iHeight, kExposureMs, kTimeoutS, kRateHz);
+  tAcqObject &tObj = tHost.tObj;
   const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;
 
   int32_t iStatus = 0;
@@ -164,10 +98,10 @@ void _FennickLive(benchmark::State &tState) {
     std::this_thread::sleep_for(kWarmUp);
     CorArvXferCounts tFirst{}, tLast{};
     CorArvGetXferCounts(hXfer, &tFirst);
-    const tCpuClock tBefore = _Now();
+    const tCpuClock tBefore = _ArvBenchNow();
     std::this_thread::sleep_for(kMeasured);
     CorArvGetXferCounts(hXfer, &tLast);
-    const tCpuClock tAfter = _Now();
+    const tCpuClock tAfter = _ArvBenchNow();
     ztGenieLiveAcquire(&tObj, 0, 0, &iStatus, &s_tGenie);
     _Report(tState, tBefore, tAfter, tLast.ullDelivered - tFirst.ullDelivered,
             tLast.ullIncomplete - tFirst.ullIncomplete);
@@ -178,7 +112,7 @@ void _FennickLive(benchmark::State &tState) {
 void _AravisDirect(benchmark::State &tState) {
   std::string sDeviceId;
   if (!_FindCamera(tState, &sDeviceId)) return;
-  ArvCamera *ptCamera = _OpenConfigured(tState, sDeviceId);
+  ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
   if (ptCamera == nullptr) return;
   GError *ptError = nullptr;
   const guint uiPayload = arv_camera_get_payload(ptCamera, &ptError);
@@ -203,7 +137,7 @@ void _AravisDirect(benchmark::State &tState) {
       if (!bMeasuring && tNow - tStart >= kWarmUp) {
         bMeasuring = true;
         ullFrames = ullIncomplete = 0;
-        tBefore = _Now();
+        tBefore = _ArvBenchNow();
       }
       if (tNow - tStart >= kWarmUp + kMeasured) break;
       ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptStream, kullPopTimeoutUs);
@@ -218,21 +152,12 @@ void _AravisDirect(benchmark::State &tState) {
       }
       arv_stream_push_buffer(ptStream, ptBuffer);
     }
-    const tCpuClock tAfter = _Now();
+    const tCpuClock tAfter = _ArvBenchNow();
     arv_camera_stop_acquisition(ptCamera, nullptr);
     _Report(tState, tBefore, tAfter, ullFrames, ullIncomplete);
   }
   g_object_unref(ptStream);
   g_object_unref(ptCamera);
-}
-
-int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
-  (void)ulSize;
-  if (ptInfo->dlpi_name != nullptr && strstr(ptInfo->dlpi_name, kszCameraLibrary) != nullptr) {
-    *static_cast<std::string *>(pData) = ptInfo->dlpi_name;
-    return 1;
-  }
-  return 0;
 }
 
 constexpr tBenchFigure katFigures[] = {
@@ -247,9 +172,7 @@ constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string sCameraLibrary = "(not found)";
-  dl_iterate_phdr(_FindCameraLibrary, &sCameraLibrary);
-  printf("camera library: %s\n", sCameraLibrary.c_str());
+  printf("camera library: %s\n", _ArvBenchCameraLibrary().c_str());
   benchmark::RegisterBenchmark("aravis/fennick_live", _FennickLive)
       ->Iterations(1)
       ->UseRealTime()

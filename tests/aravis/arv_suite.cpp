@@ -24,6 +24,8 @@ constexpr int32_t kRampModulus = 255;
 constexpr double kFakeUnitExposureUs = 10000.0;
 constexpr double kFakeFrameRateHz = 60.0;  // the rate Fennick gives a camera at the unit exposure
 constexpr char kszUsbInterface[] = "USB3Vision";
+constexpr char kszFixtureFormat[] = "Mono8";
+constexpr gint kFakePacketSize = 1400;  // the simulated camera's own packet size
 
 void FENNICK_CDECL _OnDone(tAcqObject *ptObj, int32_t lUserVal) { DoneRecorder::OnDone(ptObj, lUserVal); }
 
@@ -51,13 +53,17 @@ bool _ResetCamera(const std::string &sDeviceId, const CameraSize &tSize, std::st
     g_clear_error(&ptError);
     return false;
   }
-  arv_camera_set_integer(ptCamera, "Width", tSize.iWidth, &ptError);
+  arv_camera_set_string(ptCamera, "PixelFormat", kszFixtureFormat, &ptError);
+  if (ptError == nullptr) arv_camera_set_integer(ptCamera, "Width", tSize.iWidth, &ptError);
   if (ptError == nullptr) arv_camera_set_integer(ptCamera, "Height", tSize.iHeight, &ptError);
   if (ptError == nullptr) arv_camera_set_integer(ptCamera, "GainRaw", 0, &ptError);
   if (ptError == nullptr) arv_camera_set_float(ptCamera, "ExposureTimeAbs", kFakeUnitExposureUs, &ptError);
   if (ptError == nullptr) arv_camera_set_float(ptCamera, "AcquisitionFrameRate", kFakeFrameRateHz, &ptError);
   if (ptError == nullptr) arv_camera_set_string(ptCamera, "TriggerMode", "Off", &ptError);
   if (ptError == nullptr) arv_camera_set_string(ptCamera, "TriggerSource", "Line0", &ptError);
+  // The stream settings tests change these; the camera keeps them.
+  if (ptError == nullptr) arv_camera_gv_set_packet_size(ptCamera, kFakePacketSize, &ptError);
+  if (ptError == nullptr) arv_camera_gv_set_packet_delay(ptCamera, 0, &ptError);
   const bool bOk = ptError == nullptr;
   if (!bOk) *psError = sDeviceId + ": " + ptError->message;
   g_clear_error(&ptError);
@@ -94,6 +100,10 @@ bool ReadBack(const std::string &sDeviceId, CameraReadback *ptReadback, std::str
     const char *szSource = arv_camera_get_string(ptCamera, "TriggerSource", &ptError);
     if (szSource != nullptr) ptReadback->sTriggerSource = szSource;
   }
+  if (ptError == nullptr) {
+    const char *szFormat = arv_camera_get_string(ptCamera, "PixelFormat", &ptError);
+    if (szFormat != nullptr) ptReadback->sPixelFormat = szFormat;
+  }
   const bool bOk = ptError == nullptr;
   if (!bOk) *psError = sDeviceId + ": " + ptError->message;
   g_clear_error(&ptError);
@@ -117,6 +127,17 @@ bool IsFakeRamp(const uint8_t *pRows, int32_t iRowLen, int32_t iRows, int32_t iP
   }
   *piOffset = iOffset;
   return true;
+}
+
+bool SetPixelFormat(const std::string &sDeviceId, const char *szFormat, std::string *psError) {
+  GError *ptError = nullptr;
+  ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
+  if (ptCamera != nullptr) arv_camera_set_string(ptCamera, "PixelFormat", szFormat, &ptError);
+  const bool bOk = ptCamera != nullptr && ptError == nullptr;
+  if (!bOk) *psError = sDeviceId + ": " + (ptError != nullptr ? ptError->message : "cannot open");
+  g_clear_error(&ptError);
+  if (ptCamera != nullptr) g_object_unref(ptCamera);
+  return bOk;
 }
 
 int ArvSuite::ExpectedCameras() { return _ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_CAMERAS, 0); }

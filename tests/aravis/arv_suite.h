@@ -43,8 +43,13 @@ struct CameraReadback {
   int64_t llGainRaw = -1;
   std::string sTriggerMode;
   std::string sTriggerSource;
+  std::string sPixelFormat;
 };
 bool ReadBack(const std::string &sDeviceId, CameraReadback *ptReadback, std::string *psError);
+
+// Gives a camera a pixel format through a connection of the test's own
+// (the fixture gives every camera Mono8 before each test).
+bool SetPixelFormat(const std::string &sDeviceId, const char *szFormat, std::string *psError);
 
 // True when the first iRows rows of an image (iRowLen bytes each, iPitch
 // apart) are the fake camera's ramp for one frame; *piOffset gets that

@@ -20,6 +20,11 @@ int main(int argc, char **argv) {
   const eArvNetnsVerdict eVerdict = _ArvNetnsCheck(szWhy, sizeof(szWhy));
   if (eVerdict == kArvNetnsNotRoot) printf(kszSkippedLine, szWhy);
   const int iResult = RUN_ALL_TESTS();
+  // A filter that matches nothing would otherwise pass as a run.
+  if (eVerdict != kArvNetnsNotRoot && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+    printf("aravis integration suite: no test matched the filter\n");
+    return 1;
+  }
   const int iSkipped = ::testing::UnitTest::GetInstance()->skipped_test_count();
   if (eVerdict != kArvNetnsNotRoot && iSkipped > 0) {
     printf("aravis integration suite: %d test(s) skipped although the cameras were there\n", iSkipped);

@@ -49,6 +49,33 @@ struct HostCamera {
 // every acquisition is the index of its host camera here.
 std::vector<std::unique_ptr<HostCamera>> s_aptHost;
 const char *s_szProgram = "demo";
+std::vector<std::string> s_asCameraId;  // by slot; empty without ids
+
+// The characters a camera id keeps in a file name; others become '_'.
+constexpr char kszFileNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-";
+
+/* The start of a camera's image file names: its host number, and its id
+ * where there is one. */
+std::string FilePrefix(size_t ulCam) {
+  std::string sPrefix = "camera" + std::to_string(ulCam);
+  if (ulCam >= s_asCameraId.size()) return sPrefix;
+  std::string sId = s_asCameraId[ulCam];
+  for (char &c : sId) {
+    if (strchr(kszFileNameChars, c) == nullptr) c = '_';
+  }
+  return sPrefix + "_" + sId;
+}
+
+/* A column of the lines that list cameras: the text padded to the longest
+ * id and two spaces, or nothing without ids. */
+std::string IdColumn(const std::string &sText) {
+  if (s_asCameraId.empty()) return "";
+  size_t ulWidth = 0;
+  for (const std::string &sId : s_asCameraId) ulWidth = std::max(ulWidth, sId.size());
+  return sText + std::string(ulWidth > sText.size() ? ulWidth - sText.size() : 0, ' ') + "  ";
+}
+
+std::string IdColumn(size_t ulCam) { return ulCam < s_asCameraId.size() ? IdColumn(s_asCameraId[ulCam]) : ""; }
 
 void FENNICK_CDECL OnAcquisitionDone(tAcqObject *ptObj, int32_t lUserVal) {
   (void)ptObj;
@@ -147,8 +174,10 @@ int RunLive(tGenie *ptGenie, const std::string &sDir, std::vector<std::string> *
     const auto tNow = std::chrono::steady_clock::now();
     dElapsed = std::chrono::duration<double>(tNow - tStart).count();
     if (tNow - tLastPrint >= tPrintInterval) {
-      printf(bTerminal ? "\r  live on camera 0: %4d frames, %5.1f frames/s"
-                       : "  live on camera 0: %d frames, %.1f frames/s\n",
+      const std::string sLiveId = s_asCameraId.empty() ? "" : " " + s_asCameraId[0];
+      printf(bTerminal ? "\r  live on camera 0%s: %4d frames, %5.1f frames/s"
+                       : "  live on camera 0%s: %d frames, %.1f frames/s\n",
+             sLiveId.c_str(),
              iLiveFrames, iLiveFrames / dElapsed);
       fflush(stdout);
       tLastPrint = tNow;
@@ -159,7 +188,7 @@ int RunLive(tGenie *ptGenie, const std::string &sDir, std::vector<std::string> *
   iResult = ztGenieLiveAcquire(&tLive.tObj, 0, 0, &iStatus, ptGenie);
   if (iResult != 0) return Fail("ztGenieLiveAcquire stop", iResult, iStatus);
   tLive.iFrames += iLiveFrames;
-  return Save(sDir, "camera0_live_last.png", tLive, pasSaved) ? 0 : 1;
+  return Save(sDir, FilePrefix(0) + "_live_last.png", tLive, pasSaved) ? 0 : 1;
 }
 
 /* A software-triggered frame on the second camera (the first when there is
@@ -177,7 +206,7 @@ int RunTriggered(tGenie *ptGenie, const std::string &sDir, std::vector<std::stri
   iResult = ztGenieWaitAcquire(&tTrig.tObj, 0, 0, &iStatus, ptGenie);
   if (iResult != 0 || iStatus != 0) return Fail("ztGenieWaitAcquire", iResult, iStatus);
   ++tTrig.iFrames;
-  return Save(sDir, "camera" + std::to_string(ulCam) + "_triggered.png", tTrig, pasSaved) ? 0 : 1;
+  return Save(sDir, FilePrefix(ulCam) + "_triggered.png", tTrig, pasSaved) ? 0 : 1;
 }
 
 }  // namespace
@@ -215,9 +244,12 @@ int RunDemoSession(const tDemoOptions &tOptions) {
   if (iSetup != 0) return Fail("ztGenieSetup", iSetup, 0);
   printf(tOptions.szSetupHeading, tGenieRecord.iNumCams);
   printf("\n");
+  for (int s = 0; tOptions.pfnCameraId != nullptr && s < tGenieRecord.iNumCams; ++s) {
+    s_asCameraId.push_back(tOptions.pfnCameraId(tGenieRecord, s));
+  }
   for (int s = 0; s < tGenieRecord.iNumCams; ++s) {
     const tCamInfo &tInfo = tGenieRecord.atCamInfo[s];
-    printf("  slot %d  %s  %dx%d\n", tInfo.iSlot, tInfo.szMAC, tInfo.iWidth, tInfo.iHeight);
+    printf("  slot %d  %s%s  %dx%d\n", tInfo.iSlot, IdColumn(s).c_str(), tInfo.szMAC, tInfo.iWidth, tInfo.iHeight);
   }
 
   std::vector<std::string> asSaved;
@@ -228,7 +260,7 @@ int RunDemoSession(const tDemoOptions &tOptions) {
     const int32_t iResult = ztGenieAcquire(&s_aptHost[k]->tObj, 1, k, &iStatus, &tGenieRecord);
     if (iResult != 0 || iStatus != 0) return Fail("ztGenieAcquire", iResult, iStatus);
     ++s_aptHost[k]->iFrames;
-    if (!Save(sDir, "camera" + std::to_string(k) + "_single.png", *s_aptHost[k], &asSaved)) return 1;
+    if (!Save(sDir, FilePrefix(k) + "_single.png", *s_aptHost[k], &asSaved)) return 1;
   }
   if (RunLive(&tGenieRecord, sDir, &asSaved) != 0) return 1;
   if (RunTriggered(&tGenieRecord, sDir, &asSaved) != 0) return 1;
@@ -239,10 +271,11 @@ int RunDemoSession(const tDemoOptions &tOptions) {
   printf(
       "\nSummary (frames: images the host took from the camera, single, live and triggered;\n"
       "callbacks: completions the library reported for its acquisitions, a live run once):\n"
-      "  slot  MAC                size        frames  callbacks\n");
+      "  slot  %sMAC                size        frames  callbacks\n",
+      IdColumn(std::string("camera")).c_str());
   for (int k = 0; k < tGenieRecord.iNumCams; ++k) {
     const tCamInfo &tInfo = tGenieRecord.atCamInfo[k];
-    printf("  %4d  %s  %4dx%-5d  %6d  %9d\n", tInfo.iSlot, tInfo.szMAC, tInfo.iWidth, tInfo.iHeight,
+    printf("  %4d  %s%s  %4dx%-5d  %6d  %9d\n", tInfo.iSlot, IdColumn(k).c_str(), tInfo.szMAC, tInfo.iWidth, tInfo.iHeight,
            s_aptHost[k]->iFrames, s_aptHost[k]->iCallbacks.load());
   }
   printf("\nImages written to %s/:\n", sDir.c_str());

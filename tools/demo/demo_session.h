@@ -9,10 +9,15 @@
 
 #include <string>
 
+#include "fennick.h"
+
 struct tDemoOptions {
   const char *szProgram;       // prefix of error lines, "demo"
   const char *szSetupHeading;  // the line above the list of cameras, with %d for their number
   std::string sDir;            // where the images go; made if missing
+  // The id of the camera in a slot after set-up, which then labels its
+  // lines and image files beside the MAC address; null: the MAC only.
+  std::string (*pfnCameraId)(const tGenie &tGenie, int32_t iSlot) = nullptr;
 };
 
 // Runs the session on the cameras the camera library offers; 0 on success,

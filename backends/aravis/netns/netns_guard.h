@@ -12,6 +12,7 @@
 #define FENNICK_ARAVIS_ENV_NETNS "FENNICK_ARAVIS_NETNS"       /* the client namespace's name */
 #define FENNICK_ARAVIS_ENV_CAMERAS "FENNICK_ARAVIS_CAMERAS"   /* simulated cameras started */
 #define FENNICK_ARAVIS_ENV_LOST "FENNICK_ARAVIS_LOST_RATIO"   /* packets per thousand the cameras drop */
+#define FENNICK_ARAVIS_ENV_LOSSY_CAMERA "FENNICK_ARAVIS_LOSSY_CAMERA" /* the one camera that drops them, 0: all */
 
 enum eArvNetnsVerdict {
   kArvNetnsInside = 0,  /* inside the client namespace: the cameras may be used */

@@ -1,0 +1,352 @@
+/* The eight-camera Aravis benchmark: eight simulated GigE Vision cameras,
+ * each on a link of its own shaped to 1 Gbit/s (scripts/aravis-netns.sh
+ * --link-rate), each sending 1600x1080 Mono8 at 60 Hz, which fills about
+ * 86 % of its link (1267 packets of 1414 bytes on the wire a frame).
+ *
+ * The library's run is a host driving all eight through Fennick at once,
+ * as a record allows: camera 0 live, cameras 1..7 each from a host thread
+ * of its own in a loop of ztGenieAcquire with waiting.  The baseline is
+ * Aravis's own API on the same cameras: eight streams with the same pool of
+ * buffers, each with a thread that takes every complete frame, copies it
+ * into a host image and gives the buffer back, the cameras acquiring
+ * continuously.
+ *
+ * Reported per run: the lowest and the mean frame rate of the cameras
+ * (frames that reached host memory whole), incomplete frames and resent
+ * packets over all cameras, and the process's CPU time per frame (Aravis's
+ * receiving threads included, the cameras' processes not).  With
+ * FENNICK_ARAVIS_LOST_RATIO set one camera's link loses that share of its
+ * packets: the lossy camera's rate is reported apart from the others'.
+ */
+#include <arv.h>
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aravis_bench_common.h"
+#include "bench_report.h"
+#include "corarv.h"
+#include "fennick.h"
+#include "netns_guard.h"
+
+namespace {
+
+constexpr size_t kulCameras = GENIE_MAX_CAMS;
+constexpr int32_t kWidth = 1600;
+constexpr int32_t kHeight = 1080;
+constexpr int32_t kRateHz = 60;        // Fennick's highest frame rate
+constexpr double kExposureMs = 10.0;   // short enough for that rate
+constexpr double kExposureUs = kExposureMs * 1000.0;
+constexpr double kTimeoutS = 2.0;
+constexpr auto kWarmUp = std::chrono::milliseconds(1000);
+constexpr auto kMeasured = std::chrono::milliseconds(4000);
+constexpr guint64 kullPopTimeoutUs = 100000;
+constexpr uint32_t kulPoolBuffers = 4;  // the backend's pool
+constexpr double kdUsPerSecond = 1e6;
+constexpr int32_t kbStart = 1;
+constexpr int32_t kbStop = 0;
+constexpr int32_t kbWait = 1;
+constexpr size_t kulLiveCamera = 0;
+constexpr tArvBenchCameraSetup ktSetup = {kWidth, kHeight, kRateHz, kExposureUs};
+constexpr char kszResentInfo[] = "n_resent_packets";
+constexpr char kszSerialPrefix[] = "FNK";  // the namespace script's serial numbers: FNK<k>
+constexpr int kiDecimal = 10;
+
+constexpr char kszFpsMin[] = "fps_min";
+constexpr char kszFpsMean[] = "fps_mean";
+constexpr char kszFpsLossy[] = "fps_lossy_camera";
+constexpr char kszIncomplete[] = "incomplete_frames";
+constexpr char kszResent[] = "resent_packets";
+constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
+
+/* What one camera counted, at one moment. */
+struct tCameraCounts {
+  uint64_t ullFrames = 0;
+  uint64_t ullIncomplete = 0;
+  uint64_t ullResent = 0;
+};
+
+/* The camera (1-based, as the namespace script numbers them) whose link
+ * loses packets, 0 for none. */
+size_t _LossyCamera() {
+  if (_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0) == 0) return 0;
+  return static_cast<size_t>(_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOSSY_CAMERA, 0));
+}
+
+/* The camera number in a device id "...FNK<k>", 0 when it has none. */
+size_t _CameraNumber(const std::string &sDeviceId) {
+  const size_t ulAt = sDeviceId.rfind(kszSerialPrefix);
+  if (ulAt == std::string::npos) return 0;
+  return static_cast<size_t>(strtoul(sDeviceId.c_str() + ulAt + strlen(kszSerialPrefix), nullptr, kiDecimal));
+}
+
+/* Sets the run's counters from the counts of every camera at the start and
+ * the end of the measured time; asDeviceIds names the cameras. */
+void _Report(benchmark::State &tState, const std::vector<std::string> &asDeviceIds,
+             const std::vector<tCameraCounts> &atBefore, const std::vector<tCameraCounts> &atAfter,
+             const tCpuClock &tBefore, const tCpuClock &tAfter) {
+  const double dSeconds = _ArvBenchWallSeconds(tBefore, tAfter);
+  const size_t ulLossy = _LossyCamera();
+  double dMin = -1.0, dSum = 0.0, dLossy = 0.0;
+  uint64_t ullFrames = 0, ullIncomplete = 0, ullResent = 0;
+  size_t ulCounted = 0;
+  for (size_t c = 0; c < asDeviceIds.size(); ++c) {
+    const uint64_t ullCameraFrames = atAfter[c].ullFrames - atBefore[c].ullFrames;
+    const double dFps = static_cast<double>(ullCameraFrames) / dSeconds;
+    ullFrames += ullCameraFrames;
+    ullIncomplete += atAfter[c].ullIncomplete - atBefore[c].ullIncomplete;
+    ullResent += atAfter[c].ullResent - atBefore[c].ullResent;
+    printf("  %s: %.2f frames/s, %llu incomplete\n", asDeviceIds[c].c_str(), dFps,
+           static_cast<unsigned long long>(atAfter[c].ullIncomplete - atBefore[c].ullIncomplete));
+    if (ulLossy != 0 && _CameraNumber(asDeviceIds[c]) == ulLossy) {
+      dLossy = dFps;
+      continue;
+    }
+    dMin = dMin < 0.0 ? dFps : std::min(dMin, dFps);
+    dSum += dFps;
+    ++ulCounted;
+  }
+  tState.counters[kszFpsMin] = dMin;
+  tState.counters[kszFpsMean] = ulCounted != 0 ? dSum / static_cast<double>(ulCounted) : 0.0;
+  if (ulLossy != 0) tState.counters[kszFpsLossy] = dLossy;
+  tState.counters[kszIncomplete] = static_cast<double>(ullIncomplete);
+  tState.counters[kszResent] = static_cast<double>(ullResent);
+  tState.counters[kszCpuPerFrame] =
+      ullFrames != 0 ? _ArvBenchCpuSeconds(tBefore, tAfter) * kdUsPerSecond / static_cast<double>(ullFrames) : 0.0;
+  if (ullFrames == 0) tState.SkipWithError("no frame arrived");
+}
+
+/* Both runs start from the same cameras. */
+bool _ConfigureAll(benchmark::State &tState, std::vector<std::string> *pasDeviceIds) {
+  if (!_ArvBenchFindCameras(tState, kulCameras, pasDeviceIds)) return false;
+  for (const std::string &sDeviceId : *pasDeviceIds) {
+    ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
+    if (ptCamera == nullptr) return false;
+    g_object_unref(ptCamera);
+  }
+  return true;
+}
+
+void _CountFennick(const tGenie &tRecord, std::vector<tCameraCounts> *patCounts) {
+  patCounts->assign(kulCameras, tCameraCounts{});
+  for (size_t s = 0; s < kulCameras; ++s) {
+    CorArvXferCounts tXfer{};
+    CorArvStreamStatistics tStream{};
+    CorArvGetXferCounts(tRecord.atCamDev[s].hXfer, &tXfer);
+    CorArvGetStreamStatistics(tRecord.atCamDev[s].hXfer, &tStream);
+    (*patCounts)[s] = {tXfer.ullDelivered, tXfer.ullIncomplete, tStream.ullResentPackets};
+  }
+}
+
+/* The id of each slot's camera: its server's name. */
+std::vector<std::string> _SlotIds(const tGenie &tRecord) {
+  std::vector<std::string> asIds(kulCameras);
+  uint32_t ulServers = 0;
+  CorManGetServerCount(&ulServers);
+  for (uint32_t i = 1; i < ulServers; ++i) {
+    char szName[COR_SERVER_NAME_SIZE] = {};
+    CORHANDLE hServer = 0;
+    if (CorManGetServerByIndex(static_cast<int32_t>(i), szName, &hServer) != 0) continue;
+    for (size_t s = 0; s < kulCameras; ++s) {
+      if (tRecord.ahServer[s] == hServer) asIds[s] = szName;
+    }
+  }
+  return asIds;
+}
+
+void _FennickAll(benchmark::State &tState) {
+  std::vector<std::string> asDeviceIds;
+  if (!_ConfigureAll(tState, &asDeviceIds)) return;
+  static tGenie s_tRecord;
+  s_tRecord = tGenie{};
+  int32_t iWidth = 0, iHeight = 0;
+  if (ztGenieSetup(0, &iWidth, &iHeight, &s_tRecord) != 0 || s_tRecord.iNumCams != static_cast<int32_t>(kulCameras)) {
+    tState.SkipWithError("ztGenieSetup did not open eight cameras");
+    return;
+  }
+  const std::vector<std::string> asSlotIds = _SlotIds(s_tRecord);
+  std::vector<std::unique_ptr<tArvBenchHost>> aptHosts;
+  for (size_t s = 0; s < kulCameras; ++s) {
+    aptHosts.push_back(std::make_unique<tArvBenchHost>());
+    const tCamInfo &tInfo = s_tRecord.atCamInfo[s];
+    _ArvBenchMakeHost(aptHosts.back().get(), static_cast<int16_t>(s), tInfo.iWidth, tInfo.iHeight, kExposureMs,
+                      kTimeoutS, kRateHz);
+  }
+
+  for (auto _ : tState) {
+    int32_t iStatus = 0;
+    if (ztGenieLiveAcquire(&aptHosts[kulLiveCamera]->tObj, kbStart, 0, &iStatus, &s_tRecord) != 0) {
+      tState.SkipWithError("ztGenieLiveAcquire start failed");
+      break;
+    }
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> athDrivers;
+    for (size_t s = kulLiveCamera + 1; s < kulCameras; ++s) {
+      athDrivers.emplace_back([&, s] {
+        while (!bStop.load()) {
+          int32_t iFrameStatus = 0;
+          ztGenieAcquire(&aptHosts[s]->tObj, kbWait, static_cast<int32_t>(s), &iFrameStatus, &s_tRecord);
+        }
+      });
+    }
+    std::this_thread::sleep_for(kWarmUp);
+    std::vector<tCameraCounts> atBefore, atAfter;
+    _CountFennick(s_tRecord, &atBefore);
+    const tCpuClock tBefore = _ArvBenchNow();
+    std::this_thread::sleep_for(kMeasured);
+    _CountFennick(s_tRecord, &atAfter);
+    const tCpuClock tAfter = _ArvBenchNow();
+    bStop.store(true);
+    for (std::thread &thDriver : athDrivers) thDriver.join();
+    ztGenieLiveAcquire(&aptHosts[kulLiveCamera]->tObj, kbStop, 0, &iStatus, &s_tRecord);
+    _Report(tState, asSlotIds, atBefore, atAfter, tBefore, tAfter);
+  }
+  ztGenieTearDown(&s_tRecord);
+}
+
+/* One camera of the baseline: its stream, and the thread that takes its
+ * frames. */
+struct tDirectCamera {
+  ArvCamera *ptCamera = nullptr;
+  ArvStream *ptStream = nullptr;
+  std::vector<uint8_t> abImage;
+  std::atomic<uint64_t> ullFrames{0};
+  std::atomic<uint64_t> ullIncomplete{0};
+  std::thread thTaker;
+};
+
+void _TakeFrames(tDirectCamera *ptCam, const std::atomic<bool> *pbStop) {
+  while (!pbStop->load()) {
+    ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptCam->ptStream, kullPopTimeoutUs);
+    if (ptBuffer == nullptr) continue;
+    if (arv_buffer_get_status(ptBuffer) == ARV_BUFFER_STATUS_SUCCESS) {
+      size_t ulBytes = 0;
+      const void *pData = arv_buffer_get_image_data(ptBuffer, &ulBytes);
+      memcpy(ptCam->abImage.data(), pData, std::min(ulBytes, ptCam->abImage.size()));
+      ++ptCam->ullFrames;
+    } else {
+      ++ptCam->ullIncomplete;
+    }
+    arv_stream_push_buffer(ptCam->ptStream, ptBuffer);
+  }
+}
+
+void _CountDirect(const std::vector<std::unique_ptr<tDirectCamera>> &aptCams, std::vector<tCameraCounts> *patCounts) {
+  patCounts->clear();
+  for (const auto &ptCam : aptCams) {
+    guint64 ullResent = 0;
+    if (ARV_IS_GV_STREAM(ptCam->ptStream)) ullResent = arv_stream_get_info_uint64_by_name(ptCam->ptStream, kszResentInfo);
+    patCounts->push_back({ptCam->ullFrames.load(), ptCam->ullIncomplete.load(), ullResent});
+  }
+}
+
+void _AravisDirect(benchmark::State &tState) {
+  std::vector<std::string> asDeviceIds;
+  if (!_ConfigureAll(tState, &asDeviceIds)) return;
+  std::vector<std::unique_ptr<tDirectCamera>> aptCams;
+  bool bReady = true;
+  for (const std::string &sDeviceId : asDeviceIds) {
+    auto ptCam = std::make_unique<tDirectCamera>();
+    ptCam->ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
+    if (ptCam->ptCamera == nullptr) {
+      bReady = false;
+      break;
+    }
+    GError *ptError = nullptr;
+    const guint uiPayload = arv_camera_get_payload(ptCam->ptCamera, &ptError);
+    if (ptError == nullptr) ptCam->ptStream = arv_camera_create_stream(ptCam->ptCamera, nullptr, nullptr, &ptError);
+    if (ptCam->ptStream == nullptr) {
+      tState.SkipWithError(ptError != nullptr ? ptError->message : "cannot open the stream");
+      g_clear_error(&ptError);
+      bReady = false;
+      aptCams.push_back(std::move(ptCam));
+      break;
+    }
+    for (uint32_t i = 0; i < kulPoolBuffers; ++i) {
+      arv_stream_push_buffer(ptCam->ptStream, arv_buffer_new_allocate(uiPayload));
+    }
+    ptCam->abImage.assign(uiPayload, 0);
+    aptCams.push_back(std::move(ptCam));
+  }
+
+  for (auto _ : tState) {
+    if (!bReady) break;
+    std::atomic<bool> bStop{false};
+    for (auto &ptCam : aptCams) {
+      arv_camera_start_acquisition(ptCam->ptCamera, nullptr);
+      ptCam->thTaker = std::thread(_TakeFrames, ptCam.get(), &bStop);
+    }
+    std::this_thread::sleep_for(kWarmUp);
+    std::vector<tCameraCounts> atBefore, atAfter;
+    _CountDirect(aptCams, &atBefore);
+    const tCpuClock tBefore = _ArvBenchNow();
+    std::this_thread::sleep_for(kMeasured);
+    _CountDirect(aptCams, &atAfter);
+    const tCpuClock tAfter = _ArvBenchNow();
+    bStop.store(true);
+    for (auto &ptCam : aptCams) {
+      ptCam->thTaker.join();
+      arv_camera_stop_acquisition(ptCam->ptCamera, nullptr);
+    }
+    _Report(tState, asDeviceIds, atBefore, atAfter, tBefore, tAfter);
+  }
+  for (auto &ptCam : aptCams) {
+    if (ptCam->ptStream != nullptr) g_object_unref(ptCam->ptStream);
+    if (ptCam->ptCamera != nullptr) g_object_unref(ptCam->ptCamera);
+  }
+}
+
+constexpr char kszFennickRun[] = "aravis8/fennick";
+constexpr char kszDirectRun[] = "aravis8/aravis_direct";
+
+// Clean links: the figures of bench/results.json.
+constexpr tBenchFigure katFigures[] = {
+    {"aravis8_fps_min", kszFennickRun, kszDirectRun, kBenchCounter, kszFpsMin, nullptr, 1.0, "frames/s", true, true,
+     "lowest camera frame rate, 8 cameras 1600x1080 at 60 Hz on 1 Gbit/s links: Fennick vs Aravis's own API"},
+    {"aravis8_fps_mean", kszFennickRun, kszDirectRun, kBenchCounter, kszFpsMean, nullptr, 1.0, "frames/s", true,
+     false, "mean camera frame rate, the same"},
+    {"aravis8_incomplete", kszFennickRun, kszDirectRun, kBenchCounter, kszIncomplete, nullptr, 1.0, "frames", false,
+     true, "incomplete frames in 4 s over all cameras: Fennick vs Aravis's own API"},
+    {"aravis8_resent_packets", kszFennickRun, kszDirectRun, kBenchCounter, kszResent, nullptr, 1.0, "packets", false,
+     false, "packets resent in 4 s over all cameras"},
+    {"aravis8_cpu_per_frame", kszFennickRun, kszDirectRun, kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
+     "us CPU/frame", false, true, "process CPU time per frame, 8 cameras: Fennick vs Aravis's own API"},
+};
+
+// One link losing packets: table rows only.
+constexpr tBenchFigure katLossyFigures[] = {
+    {"aravis8_lossy_fps_min_others", kszFennickRun, kszDirectRun, kBenchCounter, kszFpsMin, nullptr, 1.0, "frames/s",
+     true, false, "lowest frame rate of the 7 cameras on clean links, one link losing packets"},
+    {"aravis8_lossy_fps_lossy_camera", kszFennickRun, kszDirectRun, kBenchCounter, kszFpsLossy, nullptr, 1.0,
+     "frames/s", true, false, "frame rate of the camera on the lossy link"},
+    {"aravis8_lossy_incomplete", kszFennickRun, kszDirectRun, kBenchCounter, kszIncomplete, nullptr, 1.0, "frames",
+     false, false, "incomplete frames in 4 s over all cameras, one link losing packets"},
+    {"aravis8_lossy_resent_packets", kszFennickRun, kszDirectRun, kBenchCounter, kszResent, nullptr, 1.0, "packets",
+     false, false, "packets resent in 4 s, one link losing packets"},
+    {"aravis8_lossy_cpu_per_frame", kszFennickRun, kszDirectRun, kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
+     "us CPU/frame", false, false, "process CPU time per frame, one link losing packets"},
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  printf("camera library: %s\n", _ArvBenchCameraLibrary().c_str());
+  benchmark::RegisterBenchmark(kszFennickRun, _FennickAll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(kszDirectRun, _AravisDirect)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  if (_LossyCamera() != 0) {
+    return _BenchMain(argc, argv, katLossyFigures, sizeof(katLossyFigures) / sizeof(katLossyFigures[0]));
+  }
+  return _BenchMain(argc, argv, katFigures, sizeof(katFigures) / sizeof(katFigures[0]));
+}
