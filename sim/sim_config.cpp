@@ -274,7 +274,11 @@ bool ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sSo
             ApplySetting(tDraftIn, Trim(svSetting.substr(0, ulAssign)), Trim(svSetting.substr(ulAssign + 1u)), sWhere);
       }
       if (!sProblem.empty()) {
-        Report(sWhere, "'" + std::string(svSetting) + "': " + sProblem);
+        // Appended piece by piece: gcc 12 at -O3 takes "'" + std::string
+        // for an overlapping copy of 2 GiB (a false -Wrestrict).
+        std::string sLine(1, '\'');
+        sLine.append(svSetting).append("': ").append(sProblem);
+        Report(sWhere, sLine);
         return false;
       }
     }
