@@ -32,12 +32,12 @@ constexpr int kCloseRounds = 200;
 constexpr DWORD kShortWaitMs = 2;
 constexpr uint32_t kulTableCapacity = 4096;  // events the stand-in can hold open at once
 
-double _MsSince(std::chrono::steady_clock::time_point tStart) {
+double MsSince(std::chrono::steady_clock::time_point tStart) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
 }
 
 /* Creates events until the stand-in refuses; returns them all. */
-std::vector<HANDLE> _FillTable() {
+std::vector<HANDLE> FillTable() {
   std::vector<HANDLE> ahEvents;
   for (uint32_t i = 0; i <= kulTableCapacity; ++i) {
     HANDLE hEvent = CreateEventA(nullptr, kManualReset, FALSE, nullptr);
@@ -47,7 +47,7 @@ std::vector<HANDLE> _FillTable() {
   return ahEvents;
 }
 
-void _CloseAll(const std::vector<HANDLE> &ahEvents) {
+void CloseAll(const std::vector<HANDLE> &ahEvents) {
   for (HANDLE hEvent : ahEvents) EXPECT_EQ(CloseHandle(hEvent), TRUE);
 }
 
@@ -95,7 +95,7 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, kPoll), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, kLongWaitMs), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, INFINITE), WAIT_FAILED);
-    EXPECT_LT(_MsSince(tStart), kSettleMs) << "a failed wait waited";
+    EXPECT_LT(MsSince(tStart), kSettleMs) << "a failed wait waited";
     EXPECT_EQ(SetEvent(tCase.hHandle), FALSE);
     EXPECT_EQ(ResetEvent(tCase.hHandle), FALSE);
     EXPECT_EQ(CloseHandle(tCase.hHandle), FALSE);
@@ -109,7 +109,7 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
 // time-out, as on a kernel object their wait keeps alive; the entry is not
 // handed out again until the last of them has returned.
 TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
-  std::vector<HANDLE> ahAll = _FillTable();
+  std::vector<HANDLE> ahAll = FillTable();
   ASSERT_FALSE(ahAll.empty());
   ASSERT_EQ(CreateEventA(nullptr, kManualReset, FALSE, nullptr), nullptr) << "the table should be full";
   HANDLE hEvent = ahAll.back();
@@ -122,7 +122,7 @@ TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
     atWaiters.emplace_back([&, iWaiter] {
       const auto tStart = std::chrono::steady_clock::now();
       adwResults[iWaiter] = WaitForSingleObject(hEvent, kWaiterTimeoutMs);
-      adElapsedMs[iWaiter] = _MsSince(tStart);
+      adElapsedMs[iWaiter] = MsSince(tStart);
     });
   }
   Sleep(kSettleMs);
@@ -144,7 +144,7 @@ TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
   EXPECT_EQ(WaitForSingleObject(hEvent, kPoll), WAIT_FAILED) << "the old handle names the new event";
   EXPECT_EQ(WaitForSingleObject(hReused, kPoll), WAIT_OBJECT_0);
   ahAll.push_back(hReused);
-  _CloseAll(ahAll);
+  CloseAll(ahAll);
 }
 
 // Threads that wait, set and reset in a loop while another closes the
@@ -173,9 +173,9 @@ TEST(StandInEvents, CloseWhileThreadsWaitSetAndResetEndsEveryLoop) {
     EXPECT_EQ(iFailedWaits.load(), kWaiters);
   }
   // Every entry went back: the whole table can be filled again.
-  std::vector<HANDLE> ahAll = _FillTable();
+  std::vector<HANDLE> ahAll = FillTable();
   EXPECT_EQ(ahAll.size(), kulTableCapacity);
-  _CloseAll(ahAll);
+  CloseAll(ahAll);
 }
 
 // A waiter released by a set returns WAIT_OBJECT_0 even when the event is
