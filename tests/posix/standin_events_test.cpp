@@ -26,11 +26,16 @@ constexpr DWORD kLongWaitMs = 10000;
 constexpr DWORD kSettleMs = 50;
 // A timed wait that a close must not cut short, nor stretch much.
 constexpr DWORD kWaiterTimeoutMs = 200;
+// A waiter counts as having waited out its time-out once this share of it has passed.
+constexpr double kTimeoutLowFactor = 0.8;
 constexpr double kTimeoutHighFactor = 10.0;
 constexpr int kWaiters = 4;
 constexpr int kCloseRounds = 200;
 constexpr DWORD kShortWaitMs = 2;
 constexpr uint32_t kulTableCapacity = 4096;  // events the stand-in can hold open at once
+// A handle's low bits index the table and the bits above count its generation.
+constexpr uintptr_t kulHandleIndexMask = kulTableCapacity - 1u;
+constexpr uintptr_t kulGenerationStep = kulTableCapacity;
 
 double MsSince(std::chrono::steady_clock::time_point tStart) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
@@ -85,8 +90,8 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
   } katCases[] = {
       {"closed", hClosed},
       {"null", nullptr},
-      {"index without a generation", reinterpret_cast<HANDLE>(ulOpen & 0xFFFu)},
-      {"open index, other generation", reinterpret_cast<HANDLE>(ulOpen + 0x1000u)},
+      {"index without a generation", reinterpret_cast<HANDLE>(ulOpen & kulHandleIndexMask)},
+      {"open index, other generation", reinterpret_cast<HANDLE>(ulOpen + kulGenerationStep)},
       {"address of a local", static_cast<HANDLE>(&iLocal)},
   };
   for (const auto &tCase : katCases) {
@@ -134,7 +139,7 @@ TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
   for (std::thread &tWaiter : atWaiters) tWaiter.join();
   for (int iWaiter = 0; iWaiter < kWaiters; ++iWaiter) {
     EXPECT_EQ(adwResults[iWaiter], WAIT_TIMEOUT) << "waiter " << iWaiter;
-    EXPECT_GE(adElapsedMs[iWaiter], kWaiterTimeoutMs * 0.8) << "waiter " << iWaiter;
+    EXPECT_GE(adElapsedMs[iWaiter], kWaiterTimeoutMs * kTimeoutLowFactor) << "waiter " << iWaiter;
     EXPECT_LT(adElapsedMs[iWaiter], kWaiterTimeoutMs * kTimeoutHighFactor) << "waiter " << iWaiter;
   }
   // The last waiter out gave the entry back, under a new generation.
