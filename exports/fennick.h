@@ -140,7 +140,6 @@ typedef struct tAcqObject {
  * status GENIE_STATUS_IN_CALLBACK (0x200000); ztGenieSetup returns -1, and
  * ztGenieTearDown and _ztGenieOrder return 0 and do nothing but print one
  * line. */
-/* The host's completion function: called once per completed acquisition. */
 typedef void(FENNICK_CDECL *tAcqDoneFn)(tAcqObject *ptObj, int32_t lUserVal);
 
 /* One camera found by set-up, in the record's atCamInfo; also the layout of
@@ -221,17 +220,17 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWi
  * printing two lines.  What a host may assume once it has returned, and
  * when it may free its acquisition objects and images: docs/host-guide.md.
  * The record keeps lMagic: acquisitions are then refused with
- * GENIE_STATUS_NO_SLOT until the next set-up.  A null ptGenie: nothing.
+ * GENIE_STATUS_NO_SLOT until the next set-up or camera order.  A null
+ * ptGenie: nothing.
  *
- * After it returns, having had the record's lock (it
- * printed no "GET_WRITE_LOCK" line), no export of another thread is inside
- * the record, no frame is pending, no call of the completion function
- * follows and no camera-library object of the record is open; exports still
- * called are refused as having no open slot until the next set-up or camera
- * order.  If it went on without the lock, because a call held the record
- * for over a second, a call still running may yet complete its frame, and
- * call the completion function, after teardown has returned: a host that
- * frees its objects after teardown lets its own calls return first. */
+ * After it returns, having had the record's lock (it printed no
+ * "GET_WRITE_LOCK" line), no export of another thread is inside the record,
+ * no frame is pending, no call of the completion function follows and no
+ * camera-library object of the record is open.  If it went on without the
+ * lock, because a call held the record for over a second, a call still
+ * running may yet complete its frame, and call the completion function,
+ * after teardown has returned: a host that frees its objects after teardown
+ * lets its own calls return first. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie);
 /* _ztGenieOrder: chooses which cameras are open and which slot each host
  * camera number uses.  atOrder holds eight tCamInfo entries; entry j wants

@@ -950,7 +950,7 @@ struct tCoverage {
   std::vector<std::string> asUnlisted;  // sites the walk failed that the list does not name
 };
 
-tCoverage _Coverage(const std::map<std::string, const char *> &mapKnown, const tScenario &tScen,
+tCoverage Coverage(const std::map<std::string, const char *> &mapKnown, const tScenario &tScen,
                     const std::set<std::string> &asCovered) {
   tCoverage tCover;
   for (const auto &[sKnown, szHome] : mapKnown) {
@@ -964,7 +964,7 @@ tCoverage _Coverage(const std::map<std::string, const char *> &mapKnown, const t
   return tCover;
 }
 
-void _PrintUnreached(const tScenario &tScen, const tCoverage &tCover) {
+void PrintUnreached(const tScenario &tScen, const tCoverage &tCover) {
   for (const std::string &sSite : tCover.asUnreached) {
     printf("fault walk, %s: not reached: %s\n", tScen.szName, sSite.c_str());
   }
@@ -1070,14 +1070,14 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
       }
     }
   }
-  const tCoverage tCover = _Coverage(kmapKnownSites, tScen, asCovered);
+  const tCoverage tCover = Coverage(kmapKnownSites, tScen, asCovered);
   printf("fault walk, %s: %u calls failed one by one (%u runs with the time-out status besides), %u error-path "
          "calls failed after them; %zu of the %zu library call sites this scenario answers for covered, %zu "
          "reached in all\n",
          tScen.szName, ulSites, ulTimeoutRuns, ulErrorPathSites, tCover.ulOwn - tCover.asUnreached.size(),
          tCover.ulOwn, asCovered.size());
   const std::vector<std::string> &asUnlisted = tCover.asUnlisted;
-  _PrintUnreached(tScen, tCover);
+  PrintUnreached(tScen, tCover);
   EXPECT_TRUE(tCover.asUnreached.empty()) << "call sites the walk did not reach";
   // What failed releases left open goes, so the fixture's own check after
   // the test sees a clean simulator.
@@ -1096,7 +1096,7 @@ struct tKernelSite {
   size_t ulStep;
 };
 
-std::vector<tKernelSite> _KernelSites(const tRun &tClean) {
+std::vector<tKernelSite> KernelSites(const tRun &tClean) {
   std::vector<tKernelSite> atSites;
   std::map<std::string, uint32_t> mapNth;
   for (size_t ulStep = 0; ulStep < tClean.atOutcomes.size(); ++ulStep) {
@@ -1109,7 +1109,7 @@ std::vector<tKernelSite> _KernelSites(const tRun &tClean) {
 }
 
 /* The step of a run in which its injected kernel failure came, or -1. */
-int64_t _KernelInjectedStep(const tRun &tRunState) {
+int64_t KernelInjectedStep(const tRun &tRunState) {
   for (size_t ulStep = 0; ulStep < tRunState.atOutcomes.size(); ++ulStep) {
     const tOutcome &tOut = tRunState.atOutcomes[ulStep];
     for (const tKernelCallRecord &tCall : KernelCalls(tOut.ulKernelFrom, tOut.ulKernelTo)) {
@@ -1121,7 +1121,7 @@ int64_t _KernelInjectedStep(const tRun &tRunState) {
 
 /* "ztGenieAcquire/WaitForSingleObject in _StopLive": the step that made the
  * call, the call, and the library function it was made in. */
-std::string _KernelSiteLabel(eStepKind eKind, const tKernelCallRecord &tCall) {
+std::string KernelSiteLabel(eStepKind eKind, const tKernelCallRecord &tCall) {
   const char *szStep = eKind == kAcquireWait ? "ztGenieAcquire" : kaszStepNames[eKind];
   return std::string(szStep) + "/" + tCall.sOp + " in " + tCall.sFunction;
 }
@@ -1131,7 +1131,7 @@ const char kszStopTimeoutLine[] = "Timeout after stopping live video\n";
 
 /* The step's answer of the clean run: what a failure the library rightly
  * shrugs off must leave as it was. */
-tExpect _AsClean(const tOutcome &tClean) {
+tExpect AsClean(const tOutcome &tClean) {
   tExpect tWant = _Answer(tClean.iResult, tClean.iStatus, tClean.sOut);
   tWant.bLive = tClean.bLive;
   tWant.lMagic = tClean.lMagic;
@@ -1143,10 +1143,10 @@ tExpect _AsClean(const tOutcome &tClean) {
 }
 
 /* What the failing step must answer when a kernel call failed in it. */
-tExpect _JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, const tOutcome &tClean,
+tExpect JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, const tOutcome &tClean,
                      const tOutcome &tBefore) {
   const std::string &sOp = tCall.sOp;
-  tExpect tWant = _AsClean(tClean);
+  tExpect tWant = AsClean(tClean);
   if (sOp == "CreateEventA" && tStepSpec.eKind == kSetup) {
     // As at a failed camera-library step: before the first of them, so
     // nothing was opened and the record stays unmarked.
@@ -1206,8 +1206,8 @@ TEST_P(FaultWalkTest, EveryKernelCallFailedOneByOne) {
   const tRun tClean = Run(tScen, {});
   ExpectPromisesKept(tClean);
   const tRun tAgain = Run(tScen, {});
-  const std::vector<tKernelSite> atSites = _KernelSites(tClean);
-  const std::vector<tKernelSite> atAgain = _KernelSites(tAgain);
+  const std::vector<tKernelSite> atSites = KernelSites(tClean);
+  const std::vector<tKernelSite> atAgain = KernelSites(tAgain);
   ASSERT_EQ(atSites.size(), atAgain.size()) << "the scenario's kernel calls are not repeatable";
   for (size_t i = 0; i < atSites.size(); ++i) {
     ASSERT_EQ(atSites[i].tCall.sOp, atAgain[i].tCall.sOp) << "kernel call " << i << " differs between runs";
@@ -1222,22 +1222,22 @@ TEST_P(FaultWalkTest, EveryKernelCallFailedOneByOne) {
                  tAt.tCall.sOp + " in " + tAt.tCall.sFunction + ":" + std::to_string(tAt.tCall.ulLine) + ", #" +
                  std::to_string(tAt.ulNth) + " in the run, failed");
     const tRun tFail = Run(tScen, {}, {tKernelFault{tAt.tCall.sOp, tAt.ulNth}});
-    ASSERT_EQ(_KernelInjectedStep(tFail), static_cast<int64_t>(tAt.ulStep)) << "the failure came elsewhere";
-    asCovered.insert(_KernelSiteLabel(tStepSpec.eKind, tAt.tCall));
+    ASSERT_EQ(KernelInjectedStep(tFail), static_cast<int64_t>(tAt.ulStep)) << "the failure came elsewhere";
+    asCovered.insert(KernelSiteLabel(tStepSpec.eKind, tAt.tCall));
     asCodeSites.insert(tAt.tCall.sFunction + ":" + std::to_string(tAt.tCall.ulLine));
     const tOutcome &tBefore = tFail.atOutcomes[tAt.ulStep == 0 ? 0 : tAt.ulStep - 1];
-    _ExpectOutcome(_JudgeKernel(tStepSpec, tAt.tCall, tClean.atOutcomes[tAt.ulStep], tBefore),
+    _ExpectOutcome(JudgeKernel(tStepSpec, tAt.tCall, tClean.atOutcomes[tAt.ulStep], tBefore),
                    tFail.atOutcomes[tAt.ulStep]);
     ExpectPromisesKept(tFail);
   }
 
-  const tCoverage tCover = _Coverage(kmapKnownKernelSites, tScen, asCovered);
+  const tCoverage tCover = Coverage(kmapKnownKernelSites, tScen, asCovered);
   printf("fault walk, %s: %zu kernel calls failed one by one, at %zu kernel call sites in the code; %zu of the %zu "
          "step and call-site pairs this scenario answers for covered, %zu reached in all\n",
          tScen.szName, atSites.size(), asCodeSites.size(), tCover.ulOwn - tCover.asUnreached.size(), tCover.ulOwn,
          asCovered.size());
   for (const std::string &sSite : asCovered) printf("fault walk, %s: kernel call failed: %s\n", tScen.szName, sSite.c_str());
-  _PrintUnreached(tScen, tCover);
+  PrintUnreached(tScen, tCover);
   EXPECT_TRUE(tCover.asUnreached.empty()) << "kernel call sites the walk did not reach";
   EXPECT_TRUE(tCover.asUnlisted.empty()) << "kernel calls the walk met that the list of call sites does not name: "
                                          << ::testing::PrintToString(tCover.asUnlisted);

@@ -104,7 +104,7 @@ const Lines kasReleases = {"CorXferDisconnect",   "CorXferDisconnect",   "CorXfe
                            "CorXferFree",         "CorXferFree",         "CorBufferFree",     "CorBufferFree",
                            "CorBufferFree",       "CorAcqDeviceRelease", "CorAcqDeviceRelease",
                            "CorAcqDeviceRelease", "CorManOpen"};
-Lines _StopsThenReleases() {
+Lines StopsThenReleases() {
   Lines asCalls = {"CorXferStop", "CorXferWait", "CorXferStop", "CorXferWait"};
   asCalls.insert(asCalls.end(), kasReleases.begin(), kasReleases.end());
   return asCalls;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     EachWay, SetupAgainTest,
     testing::Values(SetupAgainCase{"NothingRunning", false, kasReleases},
                     // The live transfer and the pending frame's are stopped first.
-                    SetupAgainCase{"LiveRunAndPendingFrame", true, _StopsThenReleases()}),
+                    SetupAgainCase{"LiveRunAndPendingFrame", true, StopsThenReleases()}),
     [](const testing::TestParamInfo<SetupAgainCase> &tInfo) { return std::string(tInfo.param.szName); });
 
 // A torn-down record holds nothing, whatever its memory says later (a host

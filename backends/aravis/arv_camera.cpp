@@ -30,7 +30,7 @@ CORSTATUS _DeviceIdOf(CORHANDLE hServer, std::string *psDeviceId, std::shared_pt
  * anything reads its format.  A camera that another application controls
  * keeps its format; one that does not have the format asked for is not
  * opened, with a status naming the format. */
-CORSTATUS _SetPixelFormat(tArvCamera &tCamera) {
+CORSTATUS SetPixelFormat(tArvCamera &tCamera) {
   const std::string sFormat = _ArvPixelFormatSetting();
   if (sFormat.empty()) return 0;
   if (!tCamera.bController) {
@@ -62,7 +62,7 @@ CORSTATUS _Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCa
       !arv_camera_is_gv_device(ptArvCamera) || arv_gv_device_is_controller(ARV_GV_DEVICE(spCamera->ptDevice));
   _ArvTrace("connect %s: %s", sDeviceId.c_str(),
             spCamera->bController ? "opened, with the control channel" : "opened read-only, another application controls it");
-  const CORSTATUS ulStatus = _SetPixelFormat(*spCamera);
+  const CORSTATUS ulStatus = SetPixelFormat(*spCamera);
   if (ulStatus != 0) return ulStatus;
 
   tArvState &tState = _ArvState();

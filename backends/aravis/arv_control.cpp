@@ -11,7 +11,7 @@ namespace {
 /* Runs fnRead on a connected transfer's camera and stream, under the
  * camera's mtxIo and the transfer's mtx (the lock order of arv_state.h). */
 template <typename F>
-CORSTATUS _WithStream(const char *szWhat, CORHANDLE hXfer, const void *pOut, F fnRead) {
+CORSTATUS WithStream(const char *szWhat, CORHANDLE hXfer, const void *pOut, F fnRead) {
   if (pOut == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s: no address to copy to", szWhat);
   std::shared_ptr<tArvXfer> spXfer;
   {
@@ -73,13 +73,13 @@ void COR_CALL CorArvSetPacketResend(int32_t bOn) {
 }
 
 CORSTATUS COR_CALL CorArvGetStreamSettings(CORHANDLE hXfer, CorArvStreamSettings *ptSettings) {
-  return _WithStream("CorArvGetStreamSettings", hXfer, ptSettings, [&](tArvCamera &tCamera, ArvStream *ptStream) {
+  return WithStream("CorArvGetStreamSettings", hXfer, ptSettings, [&](tArvCamera &tCamera, ArvStream *ptStream) {
     _ArvReadStreamSettings(tCamera, ptStream, ptSettings);
   });
 }
 
 CORSTATUS COR_CALL CorArvGetStreamStatistics(CORHANDLE hXfer, CorArvStreamStatistics *ptStatistics) {
-  return _WithStream("CorArvGetStreamStatistics", hXfer, ptStatistics, [&](tArvCamera &tCamera, ArvStream *ptStream) {
+  return WithStream("CorArvGetStreamStatistics", hXfer, ptStatistics, [&](tArvCamera &tCamera, ArvStream *ptStream) {
     (void)tCamera;
     _ArvReadStreamStatistics(ptStream, ptStatistics);
   });

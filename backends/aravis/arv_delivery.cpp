@@ -64,7 +64,7 @@ void _GiveBackHeld(tArvBuffer &tFrame, bool bKeep) {
 /* Unpacks a packed frame into the frame buffer's own memory, the rows and
  * columns both have; the rest keeps the last frame.  The caller holds
  * mtxData. */
-void _UnpackFrame(const tArvPixelFormatInfo &tInfo, const uint8_t *pImage, size_t ulImageBytes, gint iWidth,
+void UnpackFrame(const tArvPixelFormatInfo &tInfo, const uint8_t *pImage, size_t ulImageBytes, gint iWidth,
                   gint iHeight, tArvBuffer &tFrame) {
   _GiveBackHeld(tFrame, true);
   const size_t ulRows = std::min(static_cast<size_t>(iHeight), static_cast<size_t>(tFrame.ulHeight));
@@ -94,7 +94,7 @@ void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
   }
   const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(arv_buffer_get_image_pixel_format(ptBuffer));
   if (ptInfo != nullptr && ptInfo->ePacking != kArvAsItComes) {
-    _UnpackFrame(*ptInfo, pImage, ulImageBytes, iWidth, iHeight, tFrame);
+    UnpackFrame(*ptInfo, pImage, ulImageBytes, iWidth, iHeight, tFrame);
     arv_stream_push_buffer(ptStream, ptBuffer);
     return;
   }

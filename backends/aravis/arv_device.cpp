@@ -86,7 +86,7 @@ CORSTATUS _ReadInteger(tArvCamera &tCamera, const char *szFeature, void *pValue,
 /* What would work instead of a format no frame buffer holds: the formats
  * the camera offers that one does, and how to set one.  The caller holds
  * the camera's mtxIo. */
-std::string _WorkingFormats(tArvCamera &tCamera) {
+std::string WorkingFormats(tArvCamera &tCamera) {
   guint uiFormats = 0;
   GError *ptError = nullptr;
   gint64 *allFormats = arv_camera_dup_available_pixel_formats(tCamera.ptCamera, &uiFormats, &ptError);
@@ -115,7 +115,7 @@ CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   {
     std::lock_guard<std::mutex> lk(tCamera.mtxIo);
     ePixelFormat = arv_camera_get_pixel_format(tCamera.ptCamera, &ptError);
-    if (ptError == nullptr && _ArvBufferFormatOf(ePixelFormat) == 0) sWorking = _WorkingFormats(tCamera);
+    if (ptError == nullptr && _ArvBufferFormatOf(ePixelFormat) == 0) sWorking = WorkingFormats(tCamera);
     if (ptError == nullptr) {
       const char *szPixelFormat = arv_camera_get_pixel_format_as_string(tCamera.ptCamera, nullptr);
       sPixelFormat = szPixelFormat != nullptr ? szPixelFormat : "";

@@ -89,12 +89,12 @@ constexpr uint32_t kulByteMask = 0xFFu;
 constexpr uint32_t kulGvsp10SecondShift = 4;  // the second pixel's two low bits sit at bits 4..5
 constexpr uint32_t kulGvsp12SecondShift = 4;  // the second pixel's four low bits sit at bits 4..7
 
-uint32_t _BitsOf(eArvPacking ePacking) { return ePacking == kArvPfnc10p || ePacking == kArvGvsp10 ? kul10Bits : kul12Bits; }
+uint32_t BitsOf(eArvPacking ePacking) { return ePacking == kArvPfnc10p || ePacking == kArvGvsp10 ? kul10Bits : kul12Bits; }
 
 /* Pixel i of a GigE Vision packed image: pairs of pixels in three bytes,
  * the first and third byte the high eight bits of each pixel, the middle
  * byte their low bits. */
-uint16_t _GvspPixel(eArvPacking ePacking, const uint8_t *pGroup, size_t ulInPair) {
+uint16_t GvspPixel(eArvPacking ePacking, const uint8_t *pGroup, size_t ulInPair) {
   const uint32_t ulHigh = pGroup[ulInPair == 0 ? 0 : 2];
   const uint32_t ulMiddle = pGroup[1];
   if (ePacking == kArvGvsp10) {
@@ -107,14 +107,14 @@ uint16_t _GvspPixel(eArvPacking ePacking, const uint8_t *pGroup, size_t ulInPair
 
 /* Pixel i of a PFNC packed image: the bits of every pixel one after the
  * other, least significant first; a pixel spans two bytes at most. */
-uint16_t _PfncPixel(const uint8_t *pSource, uint64_t ullBit, uint32_t ulBits) {
+uint16_t PfncPixel(const uint8_t *pSource, uint64_t ullBit, uint32_t ulBits) {
   const size_t ulByte = static_cast<size_t>(ullBit / kulBitsPerByte);
   const uint32_t ulShift = static_cast<uint32_t>(ullBit % kulBitsPerByte);
   const uint32_t ulWord = pSource[ulByte] | (static_cast<uint32_t>(pSource[ulByte + 1]) << kulBitsPerByte);
   return static_cast<uint16_t>((ulWord >> ulShift) & ((1u << ulBits) - 1u));
 }
 
-void _PutWord(uint8_t *pDest, uint16_t uValue) {
+void PutWord(uint8_t *pDest, uint16_t uValue) {
   pDest[0] = static_cast<uint8_t>(uValue & kulByteMask);
   pDest[1] = static_cast<uint8_t>(uValue >> kulBitsPerByte);
 }
@@ -151,7 +151,7 @@ size_t _ArvPackedBytes(eArvPacking ePacking, size_t ulPixels) {
       return (ulPixels + kulGvspPixelsPerGroup - 1) / kulGvspPixelsPerGroup * kulGvspBytesPerGroup;
     case kArvPfnc10p:
     case kArvPfnc12p:
-      return (ulPixels * _BitsOf(ePacking) + kulBitsPerByte - 1) / kulBitsPerByte;
+      return (ulPixels * BitsOf(ePacking) + kulBitsPerByte - 1) / kulBitsPerByte;
     case kArvAsItComes:
       break;
   }
@@ -168,16 +168,16 @@ size_t _ArvUnpackPixels(eArvPacking ePacking, const uint8_t *pSource, size_t ulS
     if (ePacking == kArvGvsp10 || ePacking == kArvGvsp12) {
       const uint64_t ullGroup = ullPixel / kulGvspPixelsPerGroup * kulGvspBytesPerGroup;
       if (ullGroup + kulGvspBytesPerGroup > ulSourceBytes) break;
-      uValue = _GvspPixel(ePacking, pSource + ullGroup, static_cast<size_t>(ullPixel % kulGvspPixelsPerGroup));
+      uValue = GvspPixel(ePacking, pSource + ullGroup, static_cast<size_t>(ullPixel % kulGvspPixelsPerGroup));
     } else {
-      const uint32_t ulBits = _BitsOf(ePacking);
+      const uint32_t ulBits = BitsOf(ePacking);
       const uint64_t ullBit = ullPixel * ulBits;
       // A pixel of 10 or 12 bits always spans two bytes, which must both
       // lie in the source.
       if (ullBit / kulBitsPerByte + 2 > ulSourceBytes) break;
-      uValue = _PfncPixel(pSource, ullBit, ulBits);
+      uValue = PfncPixel(pSource, ullBit, ulBits);
     }
-    _PutWord(pDest + ulDone * kulMono16Bytes, uValue);
+    PutWord(pDest + ulDone * kulMono16Bytes, uValue);
   }
   return ulDone;
 }

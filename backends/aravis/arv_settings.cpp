@@ -32,14 +32,14 @@ struct tOnOff {
 constexpr tOnOff katOnOff[] = {{"on", true},  {"1", true},   {"yes", true}, {"true", true},
                                {"off", false}, {"0", false}, {"no", false}, {"false", false}};
 
-const char *_Env(const char *szName) {
+const char *Env(const char *szName) {
   const char *szValue = getenv(szName);
   return szValue != nullptr && *szValue != '\0' ? szValue : nullptr;
 }
 
 /* A whole number, with a k or M suffix (1024, 1048576) when bSuffixes,
  * within ullMin..ullMax; false for anything else. */
-bool _ParseWhole(const char *szValue, bool bSuffixes, uint64_t ullMin, uint64_t ullMax, uint64_t *pullValue) {
+bool ParseWhole(const char *szValue, bool bSuffixes, uint64_t ullMin, uint64_t ullMax, uint64_t *pullValue) {
   if (*szValue < '0' || *szValue > '9') return false;
   char *szEnd = nullptr;
   const unsigned long long ullNumber = strtoull(szValue, &szEnd, kiDecimal);
@@ -59,16 +59,16 @@ bool _ParseWhole(const char *szValue, bool bSuffixes, uint64_t ullMin, uint64_t 
 }
 
 /* "auto" or a size; *pbAuto says which.  A bad value keeps the defaults. */
-void _ReadSize(const char *szName, bool bSuffixes, uint64_t ullMin, uint64_t ullMax, bool *pbAuto,
+void ReadSize(const char *szName, bool bSuffixes, uint64_t ullMin, uint64_t ullMax, bool *pbAuto,
                uint32_t *pulBytes) {
-  const char *szValue = _Env(szName);
+  const char *szValue = Env(szName);
   if (szValue == nullptr) return;
   if (g_ascii_strcasecmp(szValue, kszAuto) == 0) {
     *pbAuto = true;
     return;
   }
   uint64_t ullValue = 0;
-  if (!_ParseWhole(szValue, bSuffixes, ullMin, ullMax, &ullValue)) {
+  if (!ParseWhole(szValue, bSuffixes, ullMin, ullMax, &ullValue)) {
     _ArvNotice("%s=%s is neither \"auto\" nor a size from %llu to %llu bytes%s; using %s", szName, szValue,
                static_cast<unsigned long long>(ullMin), static_cast<unsigned long long>(ullMax),
                bSuffixes ? " (k and M suffixes allowed)" : "", *pbAuto ? kszAuto : "the default");
@@ -78,11 +78,11 @@ void _ReadSize(const char *szName, bool bSuffixes, uint64_t ullMin, uint64_t ull
   *pulBytes = static_cast<uint32_t>(ullValue);
 }
 
-void _ReadTime(const char *szName, uint32_t *pulUs) {
-  const char *szValue = _Env(szName);
+void ReadTime(const char *szName, uint32_t *pulUs) {
+  const char *szValue = Env(szName);
   if (szValue == nullptr) return;
   uint64_t ullValue = 0;
-  if (!_ParseWhole(szValue, false, 0, kullMaxTimeUs, &ullValue)) {
+  if (!ParseWhole(szValue, false, 0, kullMaxTimeUs, &ullValue)) {
     _ArvNotice("%s=%s is not a whole number of microseconds from 0 to %llu; using %u", szName, szValue,
                static_cast<unsigned long long>(kullMaxTimeUs), *pulUs);
     return;
@@ -90,8 +90,8 @@ void _ReadTime(const char *szName, uint32_t *pulUs) {
   *pulUs = static_cast<uint32_t>(ullValue);
 }
 
-void _ReadOnOff(const char *szName, bool *pbOn) {
-  const char *szValue = _Env(szName);
+void ReadOnOff(const char *szName, bool *pbOn) {
+  const char *szValue = Env(szName);
   if (szValue == nullptr) return;
   for (const tOnOff &tEntry : katOnOff) {
     if (g_ascii_strcasecmp(szValue, tEntry.szText) == 0) {
@@ -104,14 +104,14 @@ void _ReadOnOff(const char *szName, bool *pbOn) {
 
 /* True when an entry's camera name is the device id or its end (a serial
  * number names the camera as well as the whole id). */
-bool _NamesCamera(const std::string &sName, const std::string &sDeviceId) {
+bool NamesCamera(const std::string &sName, const std::string &sDeviceId) {
   return sName.size() <= sDeviceId.size() && sDeviceId.compare(sDeviceId.size() - sName.size(), sName.size(), sName) == 0;
 }
 
 /* "ns" for every camera, or entries "camera=ns" separated by commas, a
  * bare "ns" among them for the cameras not named. */
-void _ReadPacketDelay(const std::string &sDeviceId, tArvStreamSettings *ptSettings) {
-  const char *szValue = _Env(FENNICK_ARAVIS_ENV_PACKET_DELAY);
+void ReadPacketDelay(const std::string &sDeviceId, tArvStreamSettings *ptSettings) {
+  const char *szValue = Env(FENNICK_ARAVIS_ENV_PACKET_DELAY);
   if (szValue == nullptr) return;
   bool bNamed = false;
   const std::string sValue = szValue;
@@ -126,12 +126,12 @@ void _ReadPacketDelay(const std::string &sDeviceId, tArvStreamSettings *ptSettin
     const std::string sNumber = ulEquals == std::string::npos ? sEntry : sEntry.substr(ulEquals + 1);
     uint64_t ullDelay = 0;
     if ((ulEquals != std::string::npos && sCamera.empty()) ||
-        !_ParseWhole(sNumber.c_str(), false, 0, kullMaxDelayNs, &ullDelay)) {
+        !ParseWhole(sNumber.c_str(), false, 0, kullMaxDelayNs, &ullDelay)) {
       _ArvNotice("%s: entry \"%s\" is neither a delay in nanoseconds (0 to %llu) nor camera=delay; ignored",
                  FENNICK_ARAVIS_ENV_PACKET_DELAY, sEntry.c_str(), static_cast<unsigned long long>(kullMaxDelayNs));
       continue;
     }
-    if (!sCamera.empty() && !_NamesCamera(sCamera, sDeviceId)) continue;
+    if (!sCamera.empty() && !NamesCamera(sCamera, sDeviceId)) continue;
     // An entry naming the camera wins over a delay for every camera.
     if (sCamera.empty() && bNamed) continue;
     bNamed = bNamed || !sCamera.empty();
@@ -144,18 +144,18 @@ void _ReadPacketDelay(const std::string &sDeviceId, tArvStreamSettings *ptSettin
 
 tArvStreamSettings _ArvStreamSettingsFor(const std::string &sDeviceId) {
   tArvStreamSettings tSettings;
-  _ReadSize(FENNICK_ARAVIS_ENV_SOCKET_BUFFER, true, kullMinSocketBuffer, kullMaxSocketBuffer,
+  ReadSize(FENNICK_ARAVIS_ENV_SOCKET_BUFFER, true, kullMinSocketBuffer, kullMaxSocketBuffer,
             &tSettings.bSocketBufferAuto, &tSettings.ulSocketBufferBytes);
-  _ReadTime(FENNICK_ARAVIS_ENV_PACKET_TIMEOUT, &tSettings.ulPacketTimeoutUs);
-  _ReadTime(FENNICK_ARAVIS_ENV_FRAME_RETENTION, &tSettings.ulFrameRetentionUs);
-  _ReadOnOff(FENNICK_ARAVIS_ENV_PACKET_RESEND, &tSettings.bPacketResend);
-  _ReadSize(FENNICK_ARAVIS_ENV_PACKET_SIZE, false, kullMinPacketSize, kullMaxPacketSize, &tSettings.bPacketSizeAuto,
+  ReadTime(FENNICK_ARAVIS_ENV_PACKET_TIMEOUT, &tSettings.ulPacketTimeoutUs);
+  ReadTime(FENNICK_ARAVIS_ENV_FRAME_RETENTION, &tSettings.ulFrameRetentionUs);
+  ReadOnOff(FENNICK_ARAVIS_ENV_PACKET_RESEND, &tSettings.bPacketResend);
+  ReadSize(FENNICK_ARAVIS_ENV_PACKET_SIZE, false, kullMinPacketSize, kullMaxPacketSize, &tSettings.bPacketSizeAuto,
             &tSettings.ulPacketSize);
-  _ReadPacketDelay(sDeviceId, &tSettings);
+  ReadPacketDelay(sDeviceId, &tSettings);
   return tSettings;
 }
 
 std::string _ArvPixelFormatSetting() {
-  const char *szValue = _Env(FENNICK_ARAVIS_ENV_PIXEL_FORMAT);
+  const char *szValue = Env(FENNICK_ARAVIS_ENV_PIXEL_FORMAT);
   return szValue != nullptr ? szValue : "";
 }

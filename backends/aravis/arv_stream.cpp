@@ -44,7 +44,7 @@ constexpr int64_t kllNoPacketDelay = -1;
 
 /* The camera's part: packet size and inter-packet delay.  A value the
  * camera does not take leaves the camera's own, with a notice. */
-void _SetUpCamera(tArvCamera &tCamera, const tArvStreamSettings &tSettings) {
+void SetUpCamera(tArvCamera &tCamera, const tArvStreamSettings &tSettings) {
   if (!arv_camera_is_gv_device(tCamera.ptCamera)) return;
   ArvGvDevice *ptGvDevice = ARV_GV_DEVICE(tCamera.ptDevice);
   GError *ptError = nullptr;
@@ -74,7 +74,7 @@ void _SetUpCamera(tArvCamera &tCamera, const tArvStreamSettings &tSettings) {
   }
 }
 
-void _SetUpStream(ArvStream *ptStream, const tArvStreamSettings &tSettings) {
+void SetUpStream(ArvStream *ptStream, const tArvStreamSettings &tSettings) {
   if (!ARV_IS_GV_STREAM(ptStream)) return;
   // Automatic with size 0 is one frame's payload.
   g_object_set(ptStream, kszPropSocketBuffer,
@@ -86,7 +86,7 @@ void _SetUpStream(ArvStream *ptStream, const tArvStreamSettings &tSettings) {
                nullptr);
 }
 
-void _TraceSettings(tArvCamera &tCamera, ArvStream *ptStream, guint uiPayload) {
+void TraceSettings(tArvCamera &tCamera, ArvStream *ptStream, guint uiPayload) {
   if (!_ArvTraceOn()) return;
   CorArvStreamSettings tNow{};
   _ArvReadStreamSettings(tCamera, ptStream, &tNow);
@@ -113,7 +113,7 @@ void _TraceSettings(tArvCamera &tCamera, ArvStream *ptStream, guint uiPayload) {
 CORSTATUS _ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketResend, ArvStream **pptStream) {
   tArvStreamSettings tSettings = _ArvStreamSettingsFor(tCamera.sDeviceId);
   if (iPacketResend >= 0) tSettings.bPacketResend = iPacketResend != 0;
-  _SetUpCamera(tCamera, tSettings);
+  SetUpCamera(tCamera, tSettings);
   GError *ptError = nullptr;
   ArvStream *ptStream = arv_camera_create_stream(tCamera.ptCamera, _ArvStreamEvent, &tXfer, &ptError);
   if (ptStream == nullptr) {
@@ -125,9 +125,9 @@ CORSTATUS _ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketRe
     g_object_unref(ptStream);
     return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading the payload size", tCamera.sDeviceId.c_str());
   }
-  _SetUpStream(ptStream, tSettings);
+  SetUpStream(ptStream, tSettings);
   for (uint32_t i = 0; i < kulPoolBuffers; ++i) arv_stream_push_buffer(ptStream, arv_buffer_new_allocate(uiPayload));
-  _TraceSettings(tCamera, ptStream, uiPayload);
+  TraceSettings(tCamera, ptStream, uiPayload);
   *pptStream = ptStream;
   return 0;
 }

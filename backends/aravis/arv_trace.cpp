@@ -15,17 +15,17 @@ constexpr char kszPrefix[] = "fennick-aravis: ";
 constexpr size_t kulLineSize = 1024;
 constexpr const char *kaszOffValues[] = {"", "0", "off", "no", "false"};
 
-std::mutex &_SinkMutex() {
+std::mutex &SinkMutex() {
   // Never destroyed: delivery threads may still write while the process
   // exits.
   static std::mutex *s_ptMutex = new std::mutex();
   return *s_ptMutex;
 }
 
-void _PrintLine(const char *szFormat, va_list args) {
+void PrintLine(const char *szFormat, va_list args) {
   char szLine[kulLineSize];
   vsnprintf(szLine, sizeof(szLine), szFormat, args);
-  std::lock_guard<std::mutex> lk(_SinkMutex());
+  std::lock_guard<std::mutex> lk(SinkMutex());
   fprintf(stderr, "%s%s\n", kszPrefix, szLine);
   fflush(stderr);
 }
@@ -45,13 +45,13 @@ void _ArvTrace(const char *szFormat, ...) {
   if (!_ArvTraceOn()) return;
   va_list args;
   va_start(args, szFormat);
-  _PrintLine(szFormat, args);
+  PrintLine(szFormat, args);
   va_end(args);
 }
 
 void _ArvNotice(const char *szFormat, ...) {
   va_list args;
   va_start(args, szFormat);
-  _PrintLine(szFormat, args);
+  PrintLine(szFormat, args);
   va_end(args);
 }

@@ -77,13 +77,13 @@ struct tCameraCounts {
 
 /* The camera (1-based, as the namespace script numbers them) whose link
  * loses packets, 0 for none. */
-size_t _LossyCamera() {
+size_t LossyCamera() {
   if (_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0) == 0) return 0;
   return static_cast<size_t>(_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOSSY_CAMERA, 0));
 }
 
 /* The camera number in a device id "...FNK<k>", 0 when it has none. */
-size_t _CameraNumber(const std::string &sDeviceId) {
+size_t CameraNumber(const std::string &sDeviceId) {
   const size_t ulAt = sDeviceId.rfind(kszSerialPrefix);
   if (ulAt == std::string::npos) return 0;
   return static_cast<size_t>(strtoul(sDeviceId.c_str() + ulAt + strlen(kszSerialPrefix), nullptr, kiDecimal));
@@ -91,11 +91,11 @@ size_t _CameraNumber(const std::string &sDeviceId) {
 
 /* Sets the run's counters from the counts of every camera at the start and
  * the end of the measured time; asDeviceIds names the cameras. */
-void _Report(benchmark::State &tState, const std::vector<std::string> &asDeviceIds,
+void Report(benchmark::State &tState, const std::vector<std::string> &asDeviceIds,
              const std::vector<tCameraCounts> &atBefore, const std::vector<tCameraCounts> &atAfter,
              const tCpuClock &tBefore, const tCpuClock &tAfter) {
   const double dSeconds = _ArvBenchWallSeconds(tBefore, tAfter);
-  const size_t ulLossy = _LossyCamera();
+  const size_t ulLossy = LossyCamera();
   double dMin = -1.0, dSum = 0.0, dLossy = 0.0;
   uint64_t ullFrames = 0, ullIncomplete = 0, ullResent = 0;
   size_t ulCounted = 0;
@@ -107,7 +107,7 @@ void _Report(benchmark::State &tState, const std::vector<std::string> &asDeviceI
     ullResent += atAfter[c].ullResent - atBefore[c].ullResent;
     printf("  %s: %.2f frames/s, %llu incomplete\n", asDeviceIds[c].c_str(), dFps,
            static_cast<unsigned long long>(atAfter[c].ullIncomplete - atBefore[c].ullIncomplete));
-    if (ulLossy != 0 && _CameraNumber(asDeviceIds[c]) == ulLossy) {
+    if (ulLossy != 0 && CameraNumber(asDeviceIds[c]) == ulLossy) {
       dLossy = dFps;
       continue;
     }
@@ -126,7 +126,7 @@ void _Report(benchmark::State &tState, const std::vector<std::string> &asDeviceI
 }
 
 /* Both runs start from the same cameras. */
-bool _ConfigureAll(benchmark::State &tState, std::vector<std::string> *pasDeviceIds) {
+bool ConfigureAll(benchmark::State &tState, std::vector<std::string> *pasDeviceIds) {
   if (!_ArvBenchFindCameras(tState, kulCameras, pasDeviceIds)) return false;
   for (const std::string &sDeviceId : *pasDeviceIds) {
     ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
@@ -136,7 +136,7 @@ bool _ConfigureAll(benchmark::State &tState, std::vector<std::string> *pasDevice
   return true;
 }
 
-void _CountFennick(const tGenie &tRecord, std::vector<tCameraCounts> *patCounts) {
+void CountFennick(const tGenie &tRecord, std::vector<tCameraCounts> *patCounts) {
   patCounts->assign(kulCameras, tCameraCounts{});
   for (size_t s = 0; s < kulCameras; ++s) {
     CorArvXferCounts tXfer{};
@@ -148,7 +148,7 @@ void _CountFennick(const tGenie &tRecord, std::vector<tCameraCounts> *patCounts)
 }
 
 /* The id of each slot's camera: its server's name. */
-std::vector<std::string> _SlotIds(const tGenie &tRecord) {
+std::vector<std::string> SlotIds(const tGenie &tRecord) {
   std::vector<std::string> asIds(kulCameras);
   uint32_t ulServers = 0;
   CorManGetServerCount(&ulServers);
@@ -163,9 +163,9 @@ std::vector<std::string> _SlotIds(const tGenie &tRecord) {
   return asIds;
 }
 
-void _FennickAll(benchmark::State &tState) {
+void FennickAll(benchmark::State &tState) {
   std::vector<std::string> asDeviceIds;
-  if (!_ConfigureAll(tState, &asDeviceIds)) return;
+  if (!ConfigureAll(tState, &asDeviceIds)) return;
   static tGenie s_tRecord;
   s_tRecord = tGenie{};
   int32_t iWidth = 0, iHeight = 0;
@@ -173,7 +173,7 @@ void _FennickAll(benchmark::State &tState) {
     tState.SkipWithError("ztGenieSetup did not open eight cameras");
     return;
   }
-  const std::vector<std::string> asSlotIds = _SlotIds(s_tRecord);
+  const std::vector<std::string> asSlotIds = SlotIds(s_tRecord);
   std::vector<std::unique_ptr<tArvBenchHost>> aptHosts;
   for (size_t s = 0; s < kulCameras; ++s) {
     aptHosts.push_back(std::make_unique<tArvBenchHost>());
@@ -200,15 +200,15 @@ void _FennickAll(benchmark::State &tState) {
     }
     std::this_thread::sleep_for(kWarmUp);
     std::vector<tCameraCounts> atBefore, atAfter;
-    _CountFennick(s_tRecord, &atBefore);
+    CountFennick(s_tRecord, &atBefore);
     const tCpuClock tBefore = _ArvBenchNow();
     std::this_thread::sleep_for(kMeasured);
-    _CountFennick(s_tRecord, &atAfter);
+    CountFennick(s_tRecord, &atAfter);
     const tCpuClock tAfter = _ArvBenchNow();
     bStop.store(true);
     for (std::thread &thDriver : athDrivers) thDriver.join();
     ztGenieLiveAcquire(&aptHosts[kulLiveCamera]->tObj, kbStop, 0, &iStatus, &s_tRecord);
-    _Report(tState, asSlotIds, atBefore, atAfter, tBefore, tAfter);
+    Report(tState, asSlotIds, atBefore, atAfter, tBefore, tAfter);
   }
   ztGenieTearDown(&s_tRecord);
 }
@@ -224,7 +224,7 @@ struct tDirectCamera {
   std::thread thTaker;
 };
 
-void _TakeFrames(tDirectCamera *ptCam, const std::atomic<bool> *pbStop) {
+void TakeFrames(tDirectCamera *ptCam, const std::atomic<bool> *pbStop) {
   while (!pbStop->load()) {
     ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptCam->ptStream, kullPopTimeoutUs);
     if (ptBuffer == nullptr) continue;
@@ -240,7 +240,7 @@ void _TakeFrames(tDirectCamera *ptCam, const std::atomic<bool> *pbStop) {
   }
 }
 
-void _CountDirect(const std::vector<std::unique_ptr<tDirectCamera>> &aptCams, std::vector<tCameraCounts> *patCounts) {
+void CountDirect(const std::vector<std::unique_ptr<tDirectCamera>> &aptCams, std::vector<tCameraCounts> *patCounts) {
   patCounts->clear();
   for (const auto &ptCam : aptCams) {
     guint64 ullResent = 0;
@@ -249,9 +249,9 @@ void _CountDirect(const std::vector<std::unique_ptr<tDirectCamera>> &aptCams, st
   }
 }
 
-void _AravisDirect(benchmark::State &tState) {
+void AravisDirect(benchmark::State &tState) {
   std::vector<std::string> asDeviceIds;
-  if (!_ConfigureAll(tState, &asDeviceIds)) return;
+  if (!ConfigureAll(tState, &asDeviceIds)) return;
   std::vector<std::unique_ptr<tDirectCamera>> aptCams;
   bool bReady = true;
   for (const std::string &sDeviceId : asDeviceIds) {
@@ -283,21 +283,21 @@ void _AravisDirect(benchmark::State &tState) {
     std::atomic<bool> bStop{false};
     for (auto &ptCam : aptCams) {
       arv_camera_start_acquisition(ptCam->ptCamera, nullptr);
-      ptCam->thTaker = std::thread(_TakeFrames, ptCam.get(), &bStop);
+      ptCam->thTaker = std::thread(TakeFrames, ptCam.get(), &bStop);
     }
     std::this_thread::sleep_for(kWarmUp);
     std::vector<tCameraCounts> atBefore, atAfter;
-    _CountDirect(aptCams, &atBefore);
+    CountDirect(aptCams, &atBefore);
     const tCpuClock tBefore = _ArvBenchNow();
     std::this_thread::sleep_for(kMeasured);
-    _CountDirect(aptCams, &atAfter);
+    CountDirect(aptCams, &atAfter);
     const tCpuClock tAfter = _ArvBenchNow();
     bStop.store(true);
     for (auto &ptCam : aptCams) {
       ptCam->thTaker.join();
       arv_camera_stop_acquisition(ptCam->ptCamera, nullptr);
     }
-    _Report(tState, asDeviceIds, atBefore, atAfter, tBefore, tAfter);
+    Report(tState, asDeviceIds, atBefore, atAfter, tBefore, tAfter);
   }
   for (auto &ptCam : aptCams) {
     if (ptCam->ptStream != nullptr) g_object_unref(ptCam->ptStream);
@@ -340,12 +340,12 @@ constexpr tBenchFigure katLossyFigures[] = {
 
 int main(int argc, char **argv) {
   printf("camera library: %s\n", _ArvBenchCameraLibrary().c_str());
-  benchmark::RegisterBenchmark(kszFennickRun, _FennickAll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(kszDirectRun, _AravisDirect)
+  benchmark::RegisterBenchmark(kszFennickRun, FennickAll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(kszDirectRun, AravisDirect)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  if (_LossyCamera() != 0) {
+  if (LossyCamera() != 0) {
     return _BenchMain(argc, argv, katLossyFigures, sizeof(katLossyFigures) / sizeof(katLossyFigures[0]));
   }
   return _BenchMain(argc, argv, katFigures, sizeof(katFigures) / sizeof(katFigures[0]));

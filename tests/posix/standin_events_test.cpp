@@ -26,18 +26,23 @@ constexpr DWORD kLongWaitMs = 10000;
 constexpr DWORD kSettleMs = 50;
 // A timed wait that a close must not cut short, nor stretch much.
 constexpr DWORD kWaiterTimeoutMs = 200;
+// A waiter counts as having waited out its time-out once this share of it has passed.
+constexpr double kTimeoutLowFactor = 0.8;
 constexpr double kTimeoutHighFactor = 10.0;
 constexpr int kWaiters = 4;
 constexpr int kCloseRounds = 200;
 constexpr DWORD kShortWaitMs = 2;
 constexpr uint32_t kulTableCapacity = 4096;  // events the stand-in can hold open at once
+// A handle's low bits index the table and the bits above count its generation.
+constexpr uintptr_t kulHandleIndexMask = kulTableCapacity - 1u;
+constexpr uintptr_t kulGenerationStep = kulTableCapacity;
 
-double _MsSince(std::chrono::steady_clock::time_point tStart) {
+double MsSince(std::chrono::steady_clock::time_point tStart) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
 }
 
 /* Creates events until the stand-in refuses; returns them all. */
-std::vector<HANDLE> _FillTable() {
+std::vector<HANDLE> FillTable() {
   std::vector<HANDLE> ahEvents;
   for (uint32_t i = 0; i <= kulTableCapacity; ++i) {
     HANDLE hEvent = CreateEventA(nullptr, kManualReset, FALSE, nullptr);
@@ -47,7 +52,7 @@ std::vector<HANDLE> _FillTable() {
   return ahEvents;
 }
 
-void _CloseAll(const std::vector<HANDLE> &ahEvents) {
+void CloseAll(const std::vector<HANDLE> &ahEvents) {
   for (HANDLE hEvent : ahEvents) EXPECT_EQ(CloseHandle(hEvent), TRUE);
 }
 
@@ -85,8 +90,8 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
   } katCases[] = {
       {"closed", hClosed},
       {"null", nullptr},
-      {"index without a generation", reinterpret_cast<HANDLE>(ulOpen & 0xFFFu)},
-      {"open index, other generation", reinterpret_cast<HANDLE>(ulOpen + 0x1000u)},
+      {"index without a generation", reinterpret_cast<HANDLE>(ulOpen & kulHandleIndexMask)},
+      {"open index, other generation", reinterpret_cast<HANDLE>(ulOpen + kulGenerationStep)},
       {"address of a local", static_cast<HANDLE>(&iLocal)},
   };
   for (const auto &tCase : katCases) {
@@ -95,7 +100,7 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, kPoll), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, kLongWaitMs), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, INFINITE), WAIT_FAILED);
-    EXPECT_LT(_MsSince(tStart), kSettleMs) << "a failed wait waited";
+    EXPECT_LT(MsSince(tStart), kSettleMs) << "a failed wait waited";
     EXPECT_EQ(SetEvent(tCase.hHandle), FALSE);
     EXPECT_EQ(ResetEvent(tCase.hHandle), FALSE);
     EXPECT_EQ(CloseHandle(tCase.hHandle), FALSE);
@@ -109,7 +114,7 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
 // time-out, as on a kernel object their wait keeps alive; the entry is not
 // handed out again until the last of them has returned.
 TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
-  std::vector<HANDLE> ahAll = _FillTable();
+  std::vector<HANDLE> ahAll = FillTable();
   ASSERT_FALSE(ahAll.empty());
   ASSERT_EQ(CreateEventA(nullptr, kManualReset, FALSE, nullptr), nullptr) << "the table should be full";
   HANDLE hEvent = ahAll.back();
@@ -122,7 +127,7 @@ TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
     atWaiters.emplace_back([&, iWaiter] {
       const auto tStart = std::chrono::steady_clock::now();
       adwResults[iWaiter] = WaitForSingleObject(hEvent, kWaiterTimeoutMs);
-      adElapsedMs[iWaiter] = _MsSince(tStart);
+      adElapsedMs[iWaiter] = MsSince(tStart);
     });
   }
   Sleep(kSettleMs);
@@ -134,7 +139,7 @@ TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
   for (std::thread &tWaiter : atWaiters) tWaiter.join();
   for (int iWaiter = 0; iWaiter < kWaiters; ++iWaiter) {
     EXPECT_EQ(adwResults[iWaiter], WAIT_TIMEOUT) << "waiter " << iWaiter;
-    EXPECT_GE(adElapsedMs[iWaiter], kWaiterTimeoutMs * 0.8) << "waiter " << iWaiter;
+    EXPECT_GE(adElapsedMs[iWaiter], kWaiterTimeoutMs * kTimeoutLowFactor) << "waiter " << iWaiter;
     EXPECT_LT(adElapsedMs[iWaiter], kWaiterTimeoutMs * kTimeoutHighFactor) << "waiter " << iWaiter;
   }
   // The last waiter out gave the entry back, under a new generation.
@@ -144,7 +149,7 @@ TEST(StandInEvents, OutlivesCloseHandleUntilItsLastWaiterReturns) {
   EXPECT_EQ(WaitForSingleObject(hEvent, kPoll), WAIT_FAILED) << "the old handle names the new event";
   EXPECT_EQ(WaitForSingleObject(hReused, kPoll), WAIT_OBJECT_0);
   ahAll.push_back(hReused);
-  _CloseAll(ahAll);
+  CloseAll(ahAll);
 }
 
 // Threads that wait, set and reset in a loop while another closes the
@@ -173,9 +178,9 @@ TEST(StandInEvents, CloseWhileThreadsWaitSetAndResetEndsEveryLoop) {
     EXPECT_EQ(iFailedWaits.load(), kWaiters);
   }
   // Every entry went back: the whole table can be filled again.
-  std::vector<HANDLE> ahAll = _FillTable();
+  std::vector<HANDLE> ahAll = FillTable();
   EXPECT_EQ(ahAll.size(), kulTableCapacity);
-  _CloseAll(ahAll);
+  CloseAll(ahAll);
 }
 
 // A waiter released by a set returns WAIT_OBJECT_0 even when the event is

@@ -55,7 +55,7 @@ int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) 
 
 /* The id of a slot's camera: the name of the server set-up put in that
  * slot, which this camera library gives as Aravis's device id. */
-std::string _CameraId(const tGenie &tGenie, int32_t iSlot) {
+std::string CameraId(const tGenie &tGenie, int32_t iSlot) {
   uint32_t ulServers = 0;
   if (CorManGetServerCount(&ulServers) != 0) return "?";
   for (uint32_t i = 1; i < ulServers; ++i) {
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
   tOptions.szProgram = "aravis demo";
   tOptions.szSetupHeading =
       "Set up %d GigE Vision cameras (in the order of their MAC addresses, discovery order among equal ones):";
-  tOptions.pfnCameraId = &_CameraId;
+  tOptions.pfnCameraId = &CameraId;
   const int iArguments =
       ParseDemoArguments(static_cast<int>(aszArgs.size()), aszArgs.data(), kszUsage, "demo-images-aravis", &tOptions);
   if (iArguments >= 0) return iArguments;
