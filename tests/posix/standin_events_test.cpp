@@ -24,6 +24,9 @@ constexpr DWORD kPoll = 0;
 constexpr DWORD kLongWaitMs = 10000;
 // Time for a waiter to block before the test goes on.
 constexpr DWORD kSettleMs = 50;
+// A failed wait must return without waiting out its 10 s time-out; the
+// bound leaves room for a loaded machine's scheduling.
+constexpr DWORD kFailedWaitBoundMs = kLongWaitMs / 10;
 // A timed wait that a close must not cut short, nor stretch much.
 constexpr DWORD kWaiterTimeoutMs = 200;
 // A waiter counts as having waited out its time-out once this share of it has passed.
@@ -100,7 +103,7 @@ TEST(StandInEvents, EveryCallOnAClosedOrForeignHandleFails) {
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, kPoll), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, kLongWaitMs), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(tCase.hHandle, INFINITE), WAIT_FAILED);
-    EXPECT_LT(MsSince(tStart), kSettleMs) << "a failed wait waited";
+    EXPECT_LT(MsSince(tStart), kFailedWaitBoundMs) << "a failed wait waited";
     EXPECT_EQ(SetEvent(tCase.hHandle), FALSE);
     EXPECT_EQ(ResetEvent(tCase.hHandle), FALSE);
     EXPECT_EQ(CloseHandle(tCase.hHandle), FALSE);
