@@ -194,7 +194,9 @@ CORAPI_DECL void CorSimClearFaults(void);
 CORAPI_DECL uint32_t CorSimFaultCount(void);
 
 /* ---------------------------------------------------------------------------
- * Call log: every call of an operation, in the order the calls returned. */
+ * Call log: every call of an operation, in the order the calls returned.
+ * Calls of different threads may therefore interleave differently from run
+ * to run; bOnWorker tells a frame callback's calls from the host's. */
 #define CORSIM_OP_NAME_SIZE 40u
 #define CORSIM_CALL_NAME_SIZE 64u
 #define CORSIM_CALL_MAX_ARGS 6u
@@ -210,6 +212,7 @@ typedef struct CorSimCall {
   int32_t bHasValue;                     /* non-zero for a 4-byte feature write */
   int32_t lValue;                        /* the value that write passed */
   CORHANDLE hCreated;                    /* handle the call created and returned, else 0 */
+  int32_t bOnWorker;                     /* non-zero when a transfer's worker made the call, from its callback */
 } CorSimCall;
 
 /* Calls kept in the log. */

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "sim_xfer.h"
+
 namespace {
 
 /* Indexed by eSimOp. */
@@ -160,6 +162,7 @@ void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) 
   tCall.lValue = tInfo.lValue;
   // The out pointer holds a handle only when the call succeeded for real.
   if (ulStatus == 0 && !bInjected && tInfo.phOut != nullptr) tCall.hCreated = *tInfo.phOut;
+  tCall.bOnWorker = _SimOnAnyWorker() ? 1 : 0;
 
   try {
     std::lock_guard<std::mutex> lkFaults(tFaults.mtx);

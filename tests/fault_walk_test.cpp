@@ -229,12 +229,37 @@ struct tSite {
   uint32_t ulNth;     // occurrence among all calls of sOp in the run
   size_t ulStep;
   uint32_t ulInStep;  // occurrence among the calls of sOp in that step
+  bool bOnWorker;     // made by a transfer's worker, from its frame callback, rather than by the host
 };
 
 int32_t _PendingCount() {
   int32_t iPending = 0;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) iPending += AtomicLoad(&tEntry.bPending) != 0 ? 1 : 0;
   return iPending;
+}
+
+/* The sites that one kind of thread made, in the order it made them. */
+std::vector<tSite> SitesOnThread(const std::vector<tSite> &atSites, bool bOnWorker) {
+  std::vector<tSite> atMine;
+  for (const tSite &tAt : atSites) {
+    if (tAt.bOnWorker == bOnWorker) atMine.push_back(tAt);
+  }
+  return atMine;
+}
+
+/* The operations that both the host and a frame callback made.  The
+ * simulator counts an operation's calls for a failure as they begin and
+ * logs them as they return, so only an operation that one thread makes has
+ * the same occurrence numbers in both. */
+std::set<std::string> OpsOnBothThreads(const std::vector<tSite> &atSites) {
+  std::set<std::string> asHost;
+  std::set<std::string> asWorker;
+  for (const tSite &tAt : atSites) (tAt.bOnWorker ? asWorker : asHost).insert(tAt.sOp);
+  std::set<std::string> asBoth;
+  for (const std::string &sOp : asWorker) {
+    if (asHost.count(sOp) != 0) asBoth.insert(sOp);
+  }
+  return asBoth;
 }
 
 std::vector<CorSimCall> _Calls(uint32_t ulFrom, uint32_t ulTo) {
@@ -436,7 +461,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
       const tOutcome &tOut = tClean.atOutcomes[ulStep];
       for (const CorSimCall &tCall : _Calls(tOut.ulLogFrom, tOut.ulLogTo)) {
         const std::string sOp = tCall.szOp;
-        atSites.push_back(tSite{sOp, tCall.szName, ++mapNth[sOp], ulStep, ++mapInStep[sOp]});
+        atSites.push_back(tSite{sOp, tCall.szName, ++mapNth[sOp], ulStep, ++mapInStep[sOp], tCall.bOnWorker != 0});
       }
     }
     return atSites;
@@ -1001,13 +1026,30 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
       }
     }
     const std::vector<tSite> atSites = Sites(tClean);
-    // The walk depends on a scenario making the same calls every time.
+    ASSERT_TRUE(OpsOnBothThreads(atSites).empty())
+        << "operations made both by the host and from a frame callback, whose calls cannot be named by occurrence: "
+        << ::testing::PrintToString(OpsOnBothThreads(atSites));
+    // The walk depends on a scenario making the same calls every time.  The
+    // log keeps calls in the order they returned, so a frame callback's
+    // reads and a host call that returns meanwhile (the software trigger's
+    // write, which lets the frame land before it returns) can come in
+    // either order; each thread's calls are compared in its own order, and
+    // in full.
     const tRun tAgain = Run(tScen, {});
     const std::vector<tSite> atAgain = Sites(tAgain);
     ASSERT_EQ(atSites.size(), atAgain.size()) << "the scenario is not repeatable";
-    for (size_t i = 0; i < atSites.size(); ++i) {
-      ASSERT_EQ(atSites[i].sOp, atAgain[i].sOp) << "call " << i << " of the scenario differs between runs";
-      ASSERT_EQ(atSites[i].ulStep, atAgain[i].ulStep) << "call " << i << " of the scenario moved to another step";
+    for (const bool bOnWorker : {false, true}) {
+      const char *szThread = bOnWorker ? "frame-callback" : "host";
+      const std::vector<tSite> atMine = SitesOnThread(atSites, bOnWorker);
+      const std::vector<tSite> atMineAgain = SitesOnThread(atAgain, bOnWorker);
+      ASSERT_EQ(atMine.size(), atMineAgain.size()) << "the scenario's " << szThread << " calls are not repeatable";
+      for (size_t i = 0; i < atMine.size(); ++i) {
+        const std::string sWhich = std::string(szThread) + " call " + std::to_string(i) + " of the scenario";
+        ASSERT_EQ(atMine[i].sOp, atMineAgain[i].sOp) << sWhich << " differs between runs";
+        ASSERT_EQ(atMine[i].sName, atMineAgain[i].sName) << sWhich << " differs between runs";
+        ASSERT_EQ(atMine[i].ulNth, atMineAgain[i].ulNth) << sWhich << " differs between runs";
+        ASSERT_EQ(atMine[i].ulStep, atMineAgain[i].ulStep) << sWhich << " moved to another step";
+      }
     }
 
     for (const tSite &tAt : atSites) {

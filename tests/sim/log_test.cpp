@@ -85,6 +85,35 @@ TEST_F(LogTest, ArgumentsOfTheWidestCallsAreKept) {
   EXPECT_EQ(CorSimGetCall(2, &tCall), CORSIM_STATUS_OUT_OF_RANGE);
 }
 
+/* A frame callback that reads one byte of the buffer it is given. */
+uint32_t COR_CALL ReadFromCallback(void *pContext, uint32_t /*ulEventType*/, uint32_t /*ulEventCount*/) {
+  uint8_t ucByte = 0;
+  CorBufferRead(*static_cast<const CORHANDLE *>(pContext), 0, 0, &ucByte, sizeof(ucByte));
+  return 0;
+}
+
+TEST_F(LogTest, CallsFromAFrameCallbackAreToldFromTheHostsCalls) {
+  tCamObjects tCam;
+  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, &ReadFromCallback, &tCam.hBuffer, true, &tCam));
+  ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
+  ASSERT_EQ(CorSimLandFrame(0), 0u);
+  uint8_t ucByte = 0;
+  ASSERT_EQ(CorBufferRead(tCam.hBuffer, 0, 0, &ucByte, sizeof(ucByte)), 0u);
+  const std::vector<CorSimCall> vCalls = _Calls();
+  ASSERT_GE(vCalls.size(), 3u);
+  // The host's start, then the callback's read, then the host's own read.
+  const CorSimCall &tStart = vCalls[vCalls.size() - 3];
+  const CorSimCall &tCallbackRead = vCalls[vCalls.size() - 2];
+  const CorSimCall &tHostRead = vCalls.back();
+  EXPECT_STREQ(tStart.szOp, "CorXferStart");
+  EXPECT_EQ(tStart.bOnWorker, 0);
+  EXPECT_STREQ(tCallbackRead.szOp, "CorBufferRead");
+  EXPECT_EQ(tCallbackRead.bOnWorker, 1);
+  EXPECT_STREQ(tHostRead.szOp, "CorBufferRead");
+  EXPECT_EQ(tHostRead.bOnWorker, 0);
+  for (size_t i = 0; i + 2 < vCalls.size(); ++i) EXPECT_EQ(vCalls[i].bOnWorker, 0) << vCalls[i].szOp;
+}
+
 TEST_F(LogTest, OperationCountsGoOnWithTheLogOffAndSurviveClearing) {
   CorSimSetCallLog(0);
   for (int i = 0; i < 5; ++i) ASSERT_EQ(CorManOpen(), 0u);
