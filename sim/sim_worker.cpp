@@ -8,6 +8,7 @@
  * may take as long as it likes.
  */
 #include "corsim.h"
+#include "sim_buffer.h"
 #include "sim_pattern.h"
 #include "sim_state.h"
 #include "sim_xfer.h"
@@ -78,8 +79,10 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
 
   if (bFill) {
     std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+    _SimBeginFrameWrite(*spBuffer);
     _SimPatternFill(iCam, ulFrame, spBuffer->vData.data(), spBuffer->ulWidth * spBuffer->ulBytesPerPixel,
                     spBuffer->ulHeight);
+    _SimEndFrameWrite(*spBuffer);
     spBuffer->bHasFrame = true;
     spBuffer->iFrameCam = iCam;
     spBuffer->ulFrame = ulFrame;
