@@ -39,7 +39,7 @@ constexpr uint32_t kulMaxCameras = 4;
 constexpr uint32_t kulMaxWidth = 32;
 constexpr uint32_t kulMaxHeight = 16;
 constexpr uint32_t kulMaxCommands = 48;
-constexpr uint32_t kulMaxLiveStarts = 2;  // each stop pauses 60 ms; more would only slow the fuzzer
+constexpr uint32_t kulMaxLiveStarts = 2;  // each stop settles a while; more would only slow the fuzzer
 constexpr uint32_t kulMaxNth = 16;
 constexpr int32_t kiRowLenMin = -4, kiRowLenMax = 40;
 constexpr int32_t kiRowsMin = -4, kiRowsMax = 24;
