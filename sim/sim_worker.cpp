@@ -95,7 +95,11 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
     ptRequest->bDone = true;
     ptRequest->ulStatus = 0;
   }
+  // Woken with the lock let go of: a waiter woken under it would only
+  // block again on the lock this thread still holds.
+  lk.unlock();
   tXfer.cvIdle.notify_all();
+  lk.lock();
 }
 
 /* One decision of the worker: lands a frame or waits for a reason to. */

@@ -121,7 +121,7 @@ CORSTATUS _Stop(CORHANDLE hXfer) {
 
 CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   tSimState &tState = _SimState();
-  std::lock_guard<std::mutex> lk(tState.mtx);
+  std::unique_lock<std::mutex> lk(tState.mtx);
   const auto spXfer = _FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   if (!spXfer->bConnected) return CORSIM_STATUS_NOT_CONNECTED;
@@ -141,6 +141,9 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   // No trigger is latched here: a latch lives only while frames are still
   // to land, and both the last landing and a stop clear it.
   _SimScheduleNext(tState, *spXfer, true);
+  // The worker is woken with the lock let go of, so that it does not wake
+  // only to block on it.
+  lk.unlock();
   spXfer->cvWork.notify_all();
   return 0;
 }
