@@ -235,6 +235,34 @@ tBenchFigure _TimeFigure(const char *szName, const char *szRun, const char *szBa
                       "us",   false, true,  szWhat};
 }
 
+/* What the parts of the round trip that the library must keep cost on
+ * their own, on the 1x1 camera, with nothing in flight: the wait for the
+ * transfer before the start, programming the camera when nothing changed,
+ * and the done event's reset, set and wait. */
+void _StepWaitBeforeStart(benchmark::State &tState) {
+  const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;
+  const uint32_t ulTimeoutMs = _TimeoutMs(&s_atHosts[0].tObj);
+  for (auto _ : tState) benchmark::DoNotOptimize(CorXferWait(hXfer, ulTimeoutMs));
+}
+
+void _StepProgramUnchanged(benchmark::State &tState) {
+  for (auto _ : tState) _ProgramCamera(&s_atHosts[0].tObj, 0, &s_tGenie);
+}
+
+void _StepDoneEvent(benchmark::State &tState) {
+  const HANDLE hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (auto _ : tState) {
+    ResetEvent(hEvent);
+    SetEvent(hEvent);
+    benchmark::DoNotOptimize(WaitForSingleObject(hEvent, INFINITE));
+  }
+  CloseHandle(hEvent);
+}
+
+tBenchFigure _StepFigure(const char *szName, const char *szRun, const char *szWhat) {
+  return tBenchFigure{szName, szRun, nullptr, kBenchRealTimeNs, nullptr, nullptr, 1.0, "ns", false, false, szWhat};
+}
+
 tBenchFigure _AllocFigure(const char *szName, const char *szRun) {
   return tBenchFigure{szName,
                       szRun,
@@ -270,6 +298,9 @@ int main(int argc, char **argv) {
   }
   benchmark::RegisterBenchmark("roundtrip/1x1", _RoundTripsInTurns, &s_atHosts[0])->UseRealTime();
   benchmark::RegisterBenchmark("roundtrip/1920x1200", _RoundTripsInTurns, &s_atHosts[1])->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/wait_before_start", _StepWaitBeforeStart)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/program_unchanged", _StepProgramUnchanged)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/done_event", _StepDoneEvent)->UseRealTime();
   const tBenchFigure atFigures[] = {
       _TimeFigure("roundtrip_1x1", "roundtrip/1x1", kszBaselineCounter,
                   "ztGenieAcquire with wait vs two-event round trip"),
@@ -279,6 +310,12 @@ int main(int argc, char **argv) {
                   "ztGenieAcquire with wait vs one frame through the camera library directly"),
       _TimeFigure("roundtrip_1920x1200_vs_camera_library", "roundtrip/1920x1200", kszCameraLibraryCounter,
                   "ztGenieAcquire with wait vs one frame through the camera library directly"),
+      _StepFigure("roundtrip_step_wait_before_start", "roundtrip_step/wait_before_start",
+                  "CorXferWait of the ended transfer before each start"),
+      _StepFigure("roundtrip_step_program_unchanged", "roundtrip_step/program_unchanged",
+                  "_ProgramCamera when no setting changed (no camera call)"),
+      _StepFigure("roundtrip_step_done_event", "roundtrip_step/done_event",
+                  "done event: ResetEvent + SetEvent + WaitForSingleObject, no waiter"),
       _AllocFigure("roundtrip_heap_allocations_1x1", "roundtrip/1x1"),
       _AllocFigure("roundtrip_heap_allocations_1920x1200", "roundtrip/1920x1200"),
   };
