@@ -55,7 +55,7 @@ void _Unpublish(CORHANDLE hBuffer) {
  * no frame is being written into it, so that a freer or writer that comes
  * later waits for the read to end.  Null (and nothing published) when the
  * read must take the other way. */
-tSimBuffer *_BeginFastRead(CORHANDLE hBuffer, tSimThreadRecord &tSelf) {
+[[gnu::always_inline]] inline tSimBuffer *_BeginFastRead(CORHANDLE hBuffer, tSimThreadRecord &tSelf) {
   tBufferSlot &tSlot = _SlotOf(hBuffer);
   if (tSlot.hBuffer.load(std::memory_order_acquire) != hBuffer) return nullptr;
   tSimBuffer *ptBuffer = tSlot.ptBuffer.load(std::memory_order_acquire);
