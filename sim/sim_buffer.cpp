@@ -61,9 +61,9 @@ void _Unpublish(CORHANDLE hBuffer) {
   tSimBuffer *ptBuffer = tSlot.ptBuffer.load(std::memory_order_acquire);
   if (ptBuffer == nullptr) return nullptr;
   _SimPublishReading(tSelf, ptBuffer);
-  if (tSlot.hBuffer.load(std::memory_order_acquire) == hBuffer &&
+  if (tSlot.hBuffer.load(std::memory_order_seq_cst) == hBuffer &&
       tSlot.ptBuffer.load(std::memory_order_relaxed) == ptBuffer &&
-      !ptBuffer->bWriting.load(std::memory_order_acquire)) {
+      !ptBuffer->bWriting.load(std::memory_order_seq_cst)) {
     return ptBuffer;
   }
   _SimEndReading(tSelf);

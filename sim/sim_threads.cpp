@@ -68,6 +68,6 @@ void _SimWaitForReaders(const void *pObject) {
   // A read without a lock is a range check and one copy: it ends soon, and
   // no reader waits for anything while it publishes an object.
   for (const tSimThreadRecord *ptRecord : tRegistry.vLive) {
-    while (ptRecord->pReading.load(std::memory_order_acquire) == pObject) std::this_thread::yield();
+    while (ptRecord->pReading.load(std::memory_order_seq_cst) == pObject) std::this_thread::yield();
   }
 }

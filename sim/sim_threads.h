@@ -68,17 +68,23 @@ bool _SimCallAtThreadEnd(tSimThreadRecord *ptRecord);
  * it; the thread-local pointer is the caller's to clear. */
 void _SimThreadEnded(tSimThreadRecord *ptRecord);
 
-/* True when the platform gave no process-wide barrier: readers then order
- * their publishing store before their next load with a fence. */
+/* True when the platform gave no process-wide barrier: readers then
+ * publish with a sequentially consistent exchange, which orders it before
+ * their next load on its own. */
 extern const bool g_bSimReaderFence;
 
 /* Publishes the object the calling thread is about to read without a lock;
- * the loads after it see any change made before a _SimWaitForReaders that
- * missed it. */
+ * the (sequentially consistent) loads after it see any change made before a
+ * _SimWaitForReaders that missed it. */
 inline void _SimPublishReading(tSimThreadRecord &tSelf, const void *pObject) {
+  if (g_bSimReaderFence) {
+    tSelf.pReading.exchange(pObject, std::memory_order_seq_cst);
+    return;
+  }
   tSelf.pReading.store(pObject, std::memory_order_relaxed);
+  // The barrier of _SimWaitForReaders does the rest; only the compiler
+  // must keep the store before the loads.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (g_bSimReaderFence) std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 /* Ends the read: everything read before it happens before the return of a

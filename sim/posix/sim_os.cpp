@@ -2,14 +2,12 @@
  * Linux: a process-wide barrier, the kernel's expedited private membarrier,
  * which interrupts every running thread of the process with a full fence
  * (without it, on an old kernel or in a sandbox that refuses the call,
- * readers fence on their own); and a hook that runs when a thread ends,
+ * readers order their own publishing); and a hook that runs when a thread ends,
  * a pthread key's destructor. */
 #include <linux/membarrier.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <atomic>
 
 #include "sim_threads.h"
 
@@ -37,12 +35,10 @@ bool _SimOsSetUp() {
 }
 
 void _SimProcessBarrier() {
-  if (s_bExpedited) {
-    _Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-  } else {
-    // Readers fence themselves; this side's own fence completes the pair.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  // Without it readers publish with a sequentially consistent exchange, and
+  // the writer's own store and loads, sequentially consistent too, complete
+  // the pair.
+  if (s_bExpedited) _Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
 }
 
 bool _SimCallAtThreadEnd(tSimThreadRecord *ptRecord) {

@@ -4,8 +4,6 @@
  * runs when a thread ends, the callback of a fiber-local slot. */
 #include <windows.h>
 
-#include <atomic>
-
 #include "sim_threads.h"
 
 namespace {
@@ -23,10 +21,7 @@ bool _SimOsSetUp() {
   return true;
 }
 
-void _SimProcessBarrier() {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  FlushProcessWriteBuffers();
-}
+void _SimProcessBarrier() { FlushProcessWriteBuffers(); }
 
 bool _SimCallAtThreadEnd(tSimThreadRecord *ptRecord) {
   return s_ulExitSlot != FLS_OUT_OF_INDEXES && FlsSetValue(s_ulExitSlot, ptRecord) != 0;
