@@ -52,6 +52,9 @@ constexpr int kiSplitMixShift3 = 31;
 constexpr int kiDoubleShift = 11;
 constexpr double kdDoubleScale = 1.0 / 9007199254740992.0;  // 2^-53
 
+// Entries of the call log whose memory a reset keeps.
+constexpr size_t kulLogCapacityKept = 4096;
+
 struct tSimOpFault {
   uint32_t ulNthLeft;  // calls until the n-th one; 0 = none pending
   CORSTATUS ulNthStatus;
@@ -168,7 +171,13 @@ void _SimResetFaultsAndLog() {
   tFaults.ulFaults = 0;
   g_bSimLogOn.store(true);
   tFaults.vLog.clear();
-  tFaults.vLog.shrink_to_fit();
+  // A log as long as most runs make keeps its memory for the next one, so
+  // that a reset does not make every run grow it again; a longer one gives
+  // its memory back.
+  if (tFaults.vLog.capacity() > kulLogCapacityKept) {
+    std::vector<CorSimCall>().swap(tFaults.vLog);
+    tFaults.vLog.reserve(kulLogCapacityKept);
+  }
 }
 
 extern "C" {
