@@ -45,7 +45,7 @@ constexpr int32_t kiRowLenMin = -4, kiRowLenMax = 40;
 constexpr int32_t kiRowsMin = -4, kiRowsMax = 24;
 constexpr int32_t kiPitchMin = -48, kiPitchMax = 48;
 constexpr int32_t kiFirstRowMin = -8, kiFirstRowMax = 40;
-constexpr double kadTimeouts[] = {0.0, 0.001, 0.002, 0.004};  // seconds; the waits stay short
+constexpr double kadTimeouts[] = {0.0, 0.0005, 0.001, 0.002};  // seconds; the waits stay short
 constexpr int32_t kiUnwritten = -7;
 
 constexpr const char *kaszOps[] = {
