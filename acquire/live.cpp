@@ -20,7 +20,14 @@ constexpr char kszRecordLockFailed[] = "Liv: GET_WRITE_LOCK(&ptGenie->lRWState) 
 constexpr char kszSlotLockFailed[] = "Liv: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lRWState) failed\n";
 constexpr char kszStopNotRunning[] = "Stop live acquire, but live acquire not running\n";
 constexpr char kszStopTimeout[] = "Timeout after stopping live video\n";
-constexpr DWORD kdwStopSettleMs = 60;  // lets the last frame's callback finish before the camera is reused
+/* Lets the last frame's callback finish before the camera is reused.  A
+ * test build may shorten it, as it may the write-lock limit: the fuzz
+ * target does, so that an input which stops a live acquisition costs it a
+ * millisecond; every other build waits the full time. */
+#ifndef GENIE_LIVE_STOP_SETTLE_MS
+#  define GENIE_LIVE_STOP_SETTLE_MS 60
+#endif
+constexpr DWORD kdwStopSettleMs = GENIE_LIVE_STOP_SETTLE_MS;
 
 /* Copies the host's live parameter into the record for the host to read;
  * an object without live records has none to copy. */

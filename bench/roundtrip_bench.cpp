@@ -9,8 +9,16 @@
  * the same host image by memcpy in between, straight from the memory of the
  * camera's simulated frame buffer.
  *
- * The two are timed in turns within one run, one of each per iteration in
- * alternating order, so that both see the same machine: the time a wake-up
+ * A second baseline makes no Fennick call at all: it drives the camera
+ * library directly, the way a host without Fennick would, on the very same
+ * simulated transfer.  It starts one frame, and the callback it has
+ * registered reads the frame into the same host image and sets an event the
+ * calling thread waits on.  Its ratio is what Fennick itself adds to a frame
+ * (the wait before the start, programming, the locks, the completion and
+ * the done event).
+ *
+ * The three are timed in turns within one run, one of each per iteration in
+ * a rotating order, so that all see the same machine: the time a wake-up
  * takes on a shared machine drifts more from one second to the next than
  * the difference measured here.
  */
@@ -25,7 +33,9 @@
 #include "bench_heap_count.h"
 #include "bench_host.h"
 #include "bench_report.h"
+#include "corapi.h"
 #include "corsim.h"
+#include "acquire.h"
 #include "fennick.h"
 #include "genie.h"
 #include "win32_services.h"
@@ -38,8 +48,11 @@ constexpr uint32_t kaulHeight[kulCameras] = {1, 1200};
 constexpr double kdUsPerNs = 1e-3;
 constexpr char kszLibraryCounter[] = "library_us";
 constexpr char kszBaselineCounter[] = "baseline_us";
+constexpr char kszCameraLibraryCounter[] = "camera_library_us";
+constexpr uint32_t kulNoOffset = 0;
 constexpr char kszAllocCounter[] = "heap_allocations_per_iteration";
 constexpr int32_t kbWait = 1;
+constexpr uint32_t kulWays = 3; /* the library, the bare round trip, the camera library directly */
 constexpr int32_t klUserVal = 0;
 
 tGenie s_tGenie;
@@ -91,6 +104,56 @@ void _StopPartner(tEventPartner *ptPartner, std::thread *pthPartner) {
   CloseHandle(ptPartner->hPong);
 }
 
+/* The camera library driven directly on the slot's own transfer. */
+struct tDirectRun {
+  CORHANDLE hXfer;
+  CORHANDLE hBuffer;
+  tGenieAcqEntry *ptEntry; /* whose callback the library's runs need back */
+  HANDLE hDone;            /* set by the callback once the frame is copied */
+  uint8_t *pbDest;
+  uint32_t ulBytes;
+  bool bOk;
+};
+
+uint32_t COR_CALL _DirectCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+  (void)ulEventType;
+  (void)ulEventCount;
+  tDirectRun *ptRun = static_cast<tDirectRun *>(pContext);
+  if (CorBufferRead(ptRun->hBuffer, kulNoOffset, kulNoOffset, ptRun->pbDest, ptRun->ulBytes) != 0) {
+    ptRun->bOk = false;
+  }
+  SetEvent(ptRun->hDone);
+  return 0;
+}
+
+void _PrepareDirect(tBenchHost *ptHost, tDirectRun *ptRun) {
+  const int32_t iSlot = ptHost->tSettings.nHostCam;  // set-up maps host camera i to slot i here
+  ptRun->ptEntry = &tGenieAcq[iSlot];
+  ptRun->hXfer = s_tGenie.atCamDev[iSlot].hXfer;
+  ptRun->hBuffer = ptRun->ptEntry->hBuffer;
+  ptRun->hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ptRun->pbDest = ptHost->abPixels.data();
+  ptRun->ulBytes = static_cast<uint32_t>(ptHost->abPixels.size());
+  ptRun->bOk = ptRun->hDone != nullptr;
+}
+
+/* One frame through the camera library alone, in nanoseconds.  The
+ * callback is swapped outside the timed part, and Fennick's put back. */
+double _TimeCameraLibrary(tDirectRun *ptRun) {
+  ptRun->bOk &= CorXferRegisterCallback(ptRun->hXfer, COR_XFER_EVENT_END_OF_FRAME, _DirectCallback, ptRun) == 0;
+  const auto tStart = std::chrono::steady_clock::now();
+  ResetEvent(ptRun->hDone);
+  if (CorXferStart(ptRun->hXfer, GENIE_XFER_ONE_FRAME) == 0) {
+    WaitForSingleObject(ptRun->hDone, INFINITE);
+  } else {
+    ptRun->bOk = false;
+  }
+  const auto tEnd = std::chrono::steady_clock::now();
+  ptRun->bOk &=
+      CorXferRegisterCallback(ptRun->hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, ptRun->ptEntry) == 0;
+  return std::chrono::duration<double, std::nano>(tEnd - tStart).count();
+}
+
 /* One round trip through the library, in nanoseconds; false in *pbOk when
  * it failed. */
 double _TimeLibrary(tBenchHost *ptHost, bool *pbOk) {
@@ -118,27 +181,42 @@ void _RoundTripsInTurns(benchmark::State &tState, tBenchHost *ptHost) {
     tState.SkipWithError("the simulated frame buffer is not the size of the image");
     return;
   }
+  tDirectRun tDirect{};
+  _PrepareDirect(ptHost, &tDirect);
   double dLibraryNs = 0.0;
   double dBareNs = 0.0;
+  double dDirectNs = 0.0;
   bool bOk = true;
-  bool bLibraryFirst = true;
+  uint32_t ulFirst = 0;
   const uint64_t ullAllocsBefore = _BenchHeapAllocations();
   const uint64_t ullDoneBefore = _BenchCompletions();
   for (auto _ : tState) {
-    if (bLibraryFirst) {
-      dLibraryNs += _TimeLibrary(ptHost, &bOk);
-      dBareNs += _TimeBare(&tPartner);
-    } else {
-      dBareNs += _TimeBare(&tPartner);
-      dLibraryNs += _TimeLibrary(ptHost, &bOk);
+    // Each way goes first, second and third equally often.
+    for (uint32_t w = 0; w < kulWays; ++w) {
+      switch ((ulFirst + w) % kulWays) {
+        case 0:
+          dLibraryNs += _TimeLibrary(ptHost, &bOk);
+          break;
+        case 1:
+          dBareNs += _TimeBare(&tPartner);
+          break;
+        default:
+          dDirectNs += _TimeCameraLibrary(&tDirect);
+          break;
+      }
     }
-    bLibraryFirst = !bLibraryFirst;
+    ulFirst = (ulFirst + 1) % kulWays;
   }
   const uint64_t ullAllocs = _BenchHeapAllocations() - ullAllocsBefore;
   const uint64_t ullDone = _BenchCompletions() - ullDoneBefore;
   _StopPartner(&tPartner, &thPartner);
+  CloseHandle(tDirect.hDone);
   if (!bOk) {
     tState.SkipWithError("ztGenieAcquire failed");
+    return;
+  }
+  if (!tDirect.bOk) {
+    tState.SkipWithError("the camera library driven directly failed");
     return;
   }
   if (ullDone != static_cast<uint64_t>(tState.iterations())) {
@@ -148,12 +226,41 @@ void _RoundTripsInTurns(benchmark::State &tState, tBenchHost *ptHost) {
   const double dIterations = static_cast<double>(tState.iterations());
   tState.counters[kszLibraryCounter] = dLibraryNs * kdUsPerNs / dIterations;
   tState.counters[kszBaselineCounter] = dBareNs * kdUsPerNs / dIterations;
+  tState.counters[kszCameraLibraryCounter] = dDirectNs * kdUsPerNs / dIterations;
   tState.counters[kszAllocCounter] = static_cast<double>(ullAllocs) / dIterations;
 }
 
-tBenchFigure _TimeFigure(const char *szName, const char *szRun, const char *szWhat) {
-  return tBenchFigure{szName, szRun, szRun, kBenchCounter, kszLibraryCounter, kszBaselineCounter, 1.0,
+tBenchFigure _TimeFigure(const char *szName, const char *szRun, const char *szBaselineCounter, const char *szWhat) {
+  return tBenchFigure{szName, szRun, szRun, kBenchCounter, kszLibraryCounter, szBaselineCounter, 1.0,
                       "us",   false, true,  szWhat};
+}
+
+/* What the parts of the round trip that the library must keep cost on
+ * their own, on the 1x1 camera, with nothing in flight: the wait for the
+ * transfer before the start, programming the camera when nothing changed,
+ * and the done event's reset, set and wait. */
+void _StepWaitBeforeStart(benchmark::State &tState) {
+  const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;
+  const uint32_t ulTimeoutMs = _TimeoutMs(&s_atHosts[0].tObj);
+  for (auto _ : tState) benchmark::DoNotOptimize(CorXferWait(hXfer, ulTimeoutMs));
+}
+
+void _StepProgramUnchanged(benchmark::State &tState) {
+  for (auto _ : tState) _ProgramCamera(&s_atHosts[0].tObj, 0, &s_tGenie);
+}
+
+void _StepDoneEvent(benchmark::State &tState) {
+  const HANDLE hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (auto _ : tState) {
+    ResetEvent(hEvent);
+    SetEvent(hEvent);
+    benchmark::DoNotOptimize(WaitForSingleObject(hEvent, INFINITE));
+  }
+  CloseHandle(hEvent);
+}
+
+tBenchFigure _StepFigure(const char *szName, const char *szRun, const char *szWhat) {
+  return tBenchFigure{szName, szRun, nullptr, kBenchRealTimeNs, nullptr, nullptr, 1.0, "ns", false, false, szWhat};
 }
 
 tBenchFigure _AllocFigure(const char *szName, const char *szRun) {
@@ -191,10 +298,24 @@ int main(int argc, char **argv) {
   }
   benchmark::RegisterBenchmark("roundtrip/1x1", _RoundTripsInTurns, &s_atHosts[0])->UseRealTime();
   benchmark::RegisterBenchmark("roundtrip/1920x1200", _RoundTripsInTurns, &s_atHosts[1])->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/wait_before_start", _StepWaitBeforeStart)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/program_unchanged", _StepProgramUnchanged)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/done_event", _StepDoneEvent)->UseRealTime();
   const tBenchFigure atFigures[] = {
-      _TimeFigure("roundtrip_1x1", "roundtrip/1x1", "ztGenieAcquire with wait vs two-event round trip"),
-      _TimeFigure("roundtrip_1920x1200", "roundtrip/1920x1200",
+      _TimeFigure("roundtrip_1x1", "roundtrip/1x1", kszBaselineCounter,
+                  "ztGenieAcquire with wait vs two-event round trip"),
+      _TimeFigure("roundtrip_1920x1200", "roundtrip/1920x1200", kszBaselineCounter,
                   "ztGenieAcquire with wait vs two-event round trip + memcpy"),
+      _TimeFigure("roundtrip_1x1_vs_camera_library", "roundtrip/1x1", kszCameraLibraryCounter,
+                  "ztGenieAcquire with wait vs one frame through the camera library directly"),
+      _TimeFigure("roundtrip_1920x1200_vs_camera_library", "roundtrip/1920x1200", kszCameraLibraryCounter,
+                  "ztGenieAcquire with wait vs one frame through the camera library directly"),
+      _StepFigure("roundtrip_step_wait_before_start", "roundtrip_step/wait_before_start",
+                  "CorXferWait of the ended transfer before each start"),
+      _StepFigure("roundtrip_step_program_unchanged", "roundtrip_step/program_unchanged",
+                  "_ProgramCamera when no setting changed (no camera call)"),
+      _StepFigure("roundtrip_step_done_event", "roundtrip_step/done_event",
+                  "done event: ResetEvent + SetEvent + WaitForSingleObject, no waiter"),
       _AllocFigure("roundtrip_heap_allocations_1x1", "roundtrip/1x1"),
       _AllocFigure("roundtrip_heap_allocations_1920x1200", "roundtrip/1920x1200"),
   };

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
   wine wine32:i386
-  libgtest-dev googletest libbenchmark-dev libpng-dev libstb-dev
+  libgtest-dev googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev libstb-dev
   clang libclang-rt-14-dev llvm lld
   libaravis-dev libusb-1.0-0-dev aravis-tools aravis-tools-cli iproute2
   clang-tools-14 pkg-config

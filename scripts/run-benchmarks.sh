@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Release configuration and runs every benchmark, each measured
-# side by side with its baseline in the same run, then prints the table of
-# figures, baselines and ratios (ratio = the library's cost over the
-# baseline's, so 1.0 is the floor), keeps it in bench/results.txt, and writes
-# the figures of the results file to bench/results.json.  It also records the
-# peak resident memory of the demo host program and of the eight-camera
-# benchmark.
+# Builds the Release configurations, x86-64 and the 32-bit x86 build that
+# hosts get, and runs every benchmark in each, each measured side by side
+# with its baseline in the same run, then prints the table of figures,
+# baselines and ratios (ratio = the library's cost over the baseline's, so
+# 1.0 is the floor), keeps it in bench/results.txt, and writes the figures
+# of the results file to bench/results.json, each with the build it comes
+# from.  It also records the peak resident memory of the demo host program
+# and of the eight-camera benchmark (x86-64).  Both builds use Google
+# Benchmark from Debian (libbenchmark-dev, and libbenchmark-dev:i386 for
+# the 32-bit one).
 #
 # Usage: scripts/run-benchmarks.sh
 # Environment:
-#   FENNICK_BENCH_BUILD_DIR    build tree (default build/linux-release)
+#   FENNICK_BENCH_BUILD_DIR    x86-64 build tree (default build/linux-release)
+#   FENNICK_BENCH_BUILD_DIR32  32-bit build tree (default build/linux32-release)
 #   FENNICK_BENCH_REPETITIONS  repetitions of every benchmark (default 5);
 #                              the eight-camera runs use at most 3
 set -uo pipefail
@@ -17,6 +21,9 @@ set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 readonly build_dir="${FENNICK_BENCH_BUILD_DIR:-build/linux-release}"
+readonly build_dir32="${FENNICK_BENCH_BUILD_DIR32:-build/linux32-release}"
+readonly build_label=x86-64
+readonly build_label32=x86-32
 readonly repetitions="${FENNICK_BENCH_REPETITIONS:-5}"
 readonly live_repetitions_max=3   # one eight-camera run takes about 2.5 s
 readonly min_time_s=0.25          # per repetition of a benchmark
@@ -29,39 +36,60 @@ readonly figures="$log_dir/figures.tsv"
 
 note() { echo "run-benchmarks: $*" >&2; }
 
-note "building $build_dir (Release)"
-mkdir -p "$log_dir"
-if ! cmake --preset linux-release -B "$build_dir" >"$log_dir/configure.log" 2>&1; then
-  cat "$log_dir/configure.log" >&2
-  note "configure failed"
-  exit 1
-fi
-targets=(fennick_peak_rss)
-for p in "${programs[@]}"; do targets+=("fennick_bench_$p"); done
+# Configures and builds one Release tree: preset, build folder, targets.
+build_tree() {
+  local preset="$1" dir="$2"
+  shift 2
+  note "building $dir (Release)"
+  mkdir -p "$dir/bench-logs"
+  if ! cmake --preset "$preset" -B "$dir" >"$dir/bench-logs/configure.log" 2>&1; then
+    cat "$dir/bench-logs/configure.log" >&2
+    note "configure of $dir failed"
+    return 1
+  fi
+  if ! cmake --build "$dir" --target "$@" >"$dir/bench-logs/build.log" 2>&1; then
+    tail -n 40 "$dir/bench-logs/build.log" >&2
+    note "build of $dir failed (the benchmarks need Google Benchmark: scripts/install-deps.sh installs it)"
+    return 1
+  fi
+}
+
+# Runs every benchmark program of one build; their figures go to the file
+# given, one tab-separated line each.
+run_programs() {
+  local dir="$1" out="$2"
+  for p in "${programs[@]}"; do
+    reps=$repetitions
+    if [ "$p" = live8 ] && [ "$reps" -gt "$live_repetitions_max" ]; then reps=$live_repetitions_max; fi
+    note "running $p in $dir ($reps repetitions, log in $dir/bench-logs/$p.log)"
+    if ! "$dir/bin/fennick_bench_$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time="$min_time_s" --fennick_figures="$out" >"$dir/bench-logs/$p.log" 2>&1; then
+      note "$p failed; see $dir/bench-logs/$p.log"
+      failed=1
+    fi
+  done
+}
+
+bench_targets=()
+for p in "${programs[@]}"; do bench_targets+=("fennick_bench_$p"); done
+targets=(fennick_peak_rss "${bench_targets[@]}")
 have_demo=0
-if cmake --build "$build_dir" --target help 2>/dev/null | grep -q '^fennick_demo:'; then
+mkdir -p "$log_dir"
+if cmake --preset linux-release -B "$build_dir" >/dev/null 2>&1 &&
+    cmake --build "$build_dir" --target help 2>/dev/null | grep -q '^fennick_demo:'; then
   targets+=(fennick_demo)
   have_demo=1
 fi
-if ! cmake --build "$build_dir" --target "${targets[@]}" >"$log_dir/build.log" 2>&1; then
-  tail -n 40 "$log_dir/build.log" >&2
-  note "build failed (the benchmarks need Google Benchmark: scripts/install-deps.sh installs it)"
-  exit 1
-fi
+build_tree linux-release "$build_dir" "${targets[@]}" || exit 1
+build_tree linux32-release "$build_dir32" "${bench_targets[@]}" || exit 1
 
+figures32="$log_dir/figures-$build_label32.tsv"
 : >"$figures"
+: >"$figures32"
 failed=0
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for p in "${programs[@]}"; do
-  reps=$repetitions
-  if [ "$p" = live8 ] && [ "$reps" -gt "$live_repetitions_max" ]; then reps=$live_repetitions_max; fi
-  note "running $p ($reps repetitions, log in $log_dir/$p.log)"
-  if ! "$bin/fennick_bench_$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
-      --benchmark_min_time="$min_time_s" --fennick_figures="$figures" >"$log_dir/$p.log" 2>&1; then
-    note "$p failed; see $log_dir/$p.log"
-    failed=1
-  fi
-done
+run_programs "$build_dir" "$figures"
+run_programs "$build_dir32" "$figures32"
 
 # Fennick on the Aravis backend against Aravis's own API: inside network
 # namespaces, so only as root; its two figures go into the same table.
@@ -97,30 +125,40 @@ else
   failed=1
 fi
 
+# Every figure with the build it comes from, x86-64 first.
+labelled="$log_dir/figures-labelled.tsv"
+{
+  awk -F'\t' -v b="$build_label" 'NF { print $0 "\t" b }' "$figures"
+  awk -F'\t' -v b="$build_label32" 'NF { print $0 "\t" b }' "$figures32"
+} >"$labelled"
+
 {
   echo "Fennick benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-  echo "Release build in $build_dir; median of $repetitions repetitions ($live_repetitions_max for live8), interleaved."
+  echo "Release builds: $build_label in $build_dir, $build_label32 (-m32, the code hosts get) in $build_dir32;"
+  echo "median of $repetitions repetitions ($live_repetitions_max for live8), interleaved."
   echo "Load average before the runs: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews wake-ups and copies)."
   echo "ratio = library cost / baseline cost (time or CPU per unit of work): 1.0 is the floor, lower is better."
   echo "Rows marked * are the figures of bench/results.json."
   echo
   awk -F'\t' 'BEGIN {
-      printf "  %-38s %14s %-15s %14s %9s  %s\n", "figure", "value", "unit", "baseline", "ratio", "compared"
+      printf "  %-38s %-6s %14s %-15s %14s %9s  %s\n", "figure", "build", "value", "unit", "baseline", "ratio", "compared"
     }
-    { printf "%s %-38s %14s %-15s %14s %9s  %s\n", ($6 == 1 ? "*" : " "), $1, $2, $3, $4, $5, $7 }' "$figures"
-  printf "  %-38s %14s %-15s %14s %9s  %s\n" peak_rss_demo "$rss_demo" KiB - - "fennick_demo, whole run"
-  printf "  %-38s %14s %-15s %14s %9s  %s\n" peak_rss_live8 "$rss_live8" KiB - - \
+    { printf "%s %-38s %-6s %14s %-15s %14s %9s  %s\n", ($6 == 1 ? "*" : " "), $1, $8, $2, $3, $4, $5, $7 }' "$labelled"
+  printf "  %-38s %-6s %14s %-15s %14s %9s  %s\n" peak_rss_demo "$build_label" "$rss_demo" KiB - - "fennick_demo, whole run"
+  printf "  %-38s %-6s %14s %-15s %14s %9s  %s\n" peak_rss_live8 "$build_label" "$rss_live8" KiB - - \
     "eight-camera benchmark, library run only"
 } >"$table"
 cat "$table"
 
-# The results file: the figures the issue names, in the order measured.
-awk -F'\t' 'function num(s) { return (s == "-" || s == "") ? "null" : s }
+# The results file: the figures the issue names, in the order measured,
+# each with its build.
+awk -F'\t' -v dir="$build_dir" -v dir32="$build_dir32" -v b="$build_label" '
+  function num(s) { return (s == "-" || s == "") ? "null" : s }
   BEGIN { printf "[" ; n = 0 }
   $6 == 1 {
-    printf "%s\n  {\"name\": \"%s\", \"value\": %s, \"unit\": \"%s\", \"baseline\": %s, \"ratio\": %s}",
-      (n++ ? "," : ""), $1, num($2), $3, num($4), num($5)
+    printf "%s\n  {\"name\": \"%s\", \"build\": \"%s\", \"build_dir\": \"%s\", \"value\": %s, \"unit\": \"%s\", \"baseline\": %s, \"ratio\": %s}",
+      (n++ ? "," : ""), $1, $8, ($8 == b ? dir : dir32), num($2), $3, num($4), num($5)
   }
-  END { printf "\n]\n" }' "$figures" >"$results"
+  END { printf "\n]\n" }' "$labelled" >"$results"
 note "wrote $table and $results"
 exit "$failed"

@@ -1,11 +1,16 @@
 /* Buffers: real, zeroed memory of width x height x bytes per pixel, read
- * back with every range checked. */
+ * back with every range checked, and found for a read without a lock. */
+#include "sim_buffer.h"
+
 #include <string.h>
+
+#include <atomic>
 
 #include "corapi.h"
 #include "corsim.h"
 #include "sim_faults.h"
 #include "sim_state.h"
+#include "sim_threads.h"
 
 namespace {
 
@@ -13,6 +18,84 @@ namespace {
 // and a 32-bit process would only fail later.
 constexpr uint64_t kullMaxBufferBytes = CORSIM_MAX_BUFFER_BYTES;
 constexpr int kiHighOffsetShift = 32;
+
+/* The lock-free table: a buffer sits in the slot its handle's low bits
+ * name, when that slot is free; handles are handed out in sequence, so two
+ * buffers open at once rarely share a slot, and one that finds its slot
+ * taken is still found through the map. */
+constexpr uint32_t kulTableSlots = 1024;  // a power of two
+constexpr uint32_t kulTableMask = kulTableSlots - 1u;
+
+struct tBufferSlot {
+  std::atomic<CORHANDLE> hBuffer;     // 0 when free; set last, cleared first
+  std::atomic<tSimBuffer *> ptBuffer; // owned by the map's shared_ptr
+};
+
+tBufferSlot s_atTable[kulTableSlots];
+
+tBufferSlot &_SlotOf(CORHANDLE hBuffer) { return s_atTable[hBuffer & kulTableMask]; }
+
+/* Caller holds the state's lock, as for every change of the table. */
+void _Publish(CORHANDLE hBuffer, tSimBuffer *ptBuffer) {
+  tBufferSlot &tSlot = _SlotOf(hBuffer);
+  if (tSlot.hBuffer.load(std::memory_order_relaxed) != 0) return;
+  tSlot.ptBuffer.store(ptBuffer, std::memory_order_relaxed);
+  tSlot.hBuffer.store(hBuffer, std::memory_order_release);
+}
+
+void _Unpublish(CORHANDLE hBuffer) {
+  tBufferSlot &tSlot = _SlotOf(hBuffer);
+  if (tSlot.hBuffer.load(std::memory_order_relaxed) != hBuffer) return;
+  tSlot.hBuffer.store(0, std::memory_order_seq_cst);
+  tSlot.ptBuffer.store(nullptr, std::memory_order_relaxed);
+}
+
+/* Finds the buffer for a read of its bytes without a lock: publishes it in
+ * the reader's record, then checks that it is still in the table and that
+ * no frame is being written into it, so that a freer or writer that comes
+ * later waits for the read to end.  Null (and nothing published) when the
+ * read must take the other way. */
+[[gnu::always_inline]] inline tSimBuffer *_BeginFastRead(CORHANDLE hBuffer, tSimThreadRecord &tSelf) {
+  tBufferSlot &tSlot = _SlotOf(hBuffer);
+  if (tSlot.hBuffer.load(std::memory_order_acquire) != hBuffer) return nullptr;
+  tSimBuffer *ptBuffer = tSlot.ptBuffer.load(std::memory_order_acquire);
+  if (ptBuffer == nullptr) return nullptr;
+  _SimPublishReading(tSelf, ptBuffer);
+  if (tSlot.hBuffer.load(std::memory_order_seq_cst) == hBuffer &&
+      tSlot.ptBuffer.load(std::memory_order_relaxed) == ptBuffer &&
+      !ptBuffer->bWriting.load(std::memory_order_seq_cst)) {
+    return ptBuffer;
+  }
+  _SimEndReading(tSelf);
+  return nullptr;
+}
+
+/* The other way: the buffer found in the map under the state's lock, held,
+ * and read under its own lock, which a frame being written holds. */
+template <typename F>
+[[gnu::noinline]] CORSTATUS _LockedRead(CORHANDLE hBuffer, F fnRead) {
+  std::shared_ptr<tSimBuffer> spBuffer;
+  {
+    tSimState &tState = _SimState();
+    std::lock_guard<std::mutex> lk(tState.mtx);
+    spBuffer = _SimFind(tState.mapBuffers, hBuffer);
+  }
+  if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  return fnRead(*spBuffer);
+}
+
+/* Runs a read of the buffer's bytes, fnRead(const tSimBuffer &), on the
+ * buffer the handle names. */
+template <typename F>
+CORSTATUS _WithBufferRead(CORHANDLE hBuffer, F fnRead) {
+  tSimThreadRecord &tSelf = _SimThisThread();
+  const tSimBuffer *ptBuffer = _BeginFastRead(hBuffer, tSelf);
+  if (ptBuffer == nullptr) return _LockedRead(hBuffer, fnRead);
+  const CORSTATUS ulStatus = fnRead(*ptBuffer);
+  _SimEndReading(tSelf);
+  return ulStatus;
+}
 
 CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,
                      CORHANDLE *phBuffer) {
@@ -40,14 +123,25 @@ CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uin
   std::lock_guard<std::mutex> lk(tState.mtx);
   const CORHANDLE hBuffer = _SimNewHandle(tState, kSimKindBuffer);
   tState.mapBuffers[hBuffer] = spBuffer;
+  _Publish(hBuffer, spBuffer.get());
   *phBuffer = hBuffer;
   return 0;
 }
 
 CORSTATUS _BufferFree(CORHANDLE hBuffer) {
-  tSimState &tState = _SimState();
-  std::lock_guard<std::mutex> lk(tState.mtx);
-  return tState.mapBuffers.erase(hBuffer) != 0 ? CORSTATUS{0} : CORSIM_STATUS_INVALID_HANDLE;
+  std::shared_ptr<tSimBuffer> spBuffer;
+  {
+    tSimState &tState = _SimState();
+    std::lock_guard<std::mutex> lk(tState.mtx);
+    const auto it = tState.mapBuffers.find(hBuffer);
+    if (it == tState.mapBuffers.end()) return CORSIM_STATUS_INVALID_HANDLE;
+    _Unpublish(hBuffer);
+    spBuffer = std::move(it->second);
+    tState.mapBuffers.erase(it);
+  }
+  // Released only once no read found it in the table before it left.
+  _SimWaitForReaders(spBuffer.get());
+  return 0;
 }
 
 std::shared_ptr<tSimBuffer> _FindBuffer(CORHANDLE hBuffer) {
@@ -56,38 +150,52 @@ std::shared_ptr<tSimBuffer> _FindBuffer(CORHANDLE hBuffer) {
   return _SimFind(tState.mapBuffers, hBuffer);
 }
 
-CORSTATUS _BufferRead(CORHANDLE hBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
-  const auto spBuffer = _FindBuffer(hBuffer);
-  if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
+CORSTATUS _ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
   if (pDest == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
-  const uint64_t ullBytes = spBuffer->vData.size();
+  const uint64_t ullBytes = tBuffer.vData.size();
   // Written so that no sum can overflow: offset first, then what is left.
   if (ullOffset > ullBytes || ulSize > ullBytes - ullOffset) return CORSIM_STATUS_OUT_OF_RANGE;
-  memcpy(pDest, spBuffer->vData.data() + ullOffset, ulSize);
+  memcpy(pDest, tBuffer.vData.data() + ullOffset, ulSize);
   return 0;
 }
 
-CORSTATUS _BufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
-                          uint32_t *pulCount, void *pDest, uint32_t ulSize) {
-  const auto spBuffer = _FindBuffer(hBuffer);
-  if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
+CORSTATUS _ReadLine(const tSimBuffer &tBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
+                    uint32_t *pulCount, void *pDest, uint32_t ulSize) {
   if (pDest == nullptr || pulCount == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   // One row at a time, left to right.
   if (ulY2 != ulY1 || ulX1 > ulX2) return CORSIM_STATUS_INVALID_ARGUMENT;
-  if (ulX2 >= spBuffer->ulWidth || ulY1 >= spBuffer->ulHeight) return CORSIM_STATUS_OUT_OF_RANGE;
+  if (ulX2 >= tBuffer.ulWidth || ulY1 >= tBuffer.ulHeight) return CORSIM_STATUS_OUT_OF_RANGE;
   const uint32_t ulPixels = ulX2 - ulX1 + 1u;
-  const uint64_t ullRowBytes = static_cast<uint64_t>(spBuffer->ulWidth) * spBuffer->ulBytesPerPixel;
-  const uint64_t ullBytes = static_cast<uint64_t>(ulPixels) * spBuffer->ulBytesPerPixel;
+  const uint64_t ullRowBytes = static_cast<uint64_t>(tBuffer.ulWidth) * tBuffer.ulBytesPerPixel;
+  const uint64_t ullBytes = static_cast<uint64_t>(ulPixels) * tBuffer.ulBytesPerPixel;
   if (ullBytes > ulSize) return CORSIM_STATUS_WRONG_SIZE;
-  const uint64_t ullOffset = ulY1 * ullRowBytes + static_cast<uint64_t>(ulX1) * spBuffer->ulBytesPerPixel;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
-  memcpy(pDest, spBuffer->vData.data() + ullOffset, static_cast<size_t>(ullBytes));
+  const uint64_t ullOffset = ulY1 * ullRowBytes + static_cast<uint64_t>(ulX1) * tBuffer.ulBytesPerPixel;
+  memcpy(pDest, tBuffer.vData.data() + ullOffset, static_cast<size_t>(ullBytes));
   *pulCount = ulPixels;
   return 0;
 }
 
+
 }  // namespace
+
+void _SimBeginFrameWrite(tSimBuffer &tBuffer) {
+  tBuffer.bWriting.store(true, std::memory_order_seq_cst);
+  _SimWaitForReaders(&tBuffer);
+}
+
+void _SimEndFrameWrite(tSimBuffer &tBuffer) { tBuffer.bWriting.store(false, std::memory_order_release); }
+
+std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> _SimCloseAllBuffers(tSimState &tState) {
+  for (const auto &[hBuffer, spBuffer] : tState.mapBuffers) _Unpublish(hBuffer);
+  std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> mapBuffers;
+  mapBuffers.swap(tState.mapBuffers);
+  return mapBuffers;
+}
+
+void _SimReleaseBuffers(std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> &mapBuffers) {
+  for (const auto &[hBuffer, spBuffer] : mapBuffers) _SimWaitForReaders(spBuffer.get());
+  mapBuffers.clear();
+}
 
 extern "C" {
 
@@ -115,17 +223,21 @@ CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
 
 CORSTATUS COR_CALL CorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32_t ulOffsetHigh, void *pDest,
                                  uint32_t ulSize) {
-  const tSimCallInfo tInfo = _SimCall(kSimOpBufferRead, {hBuffer, ulOffsetLow, ulOffsetHigh, ulSize});
-  return _SimRunOp(tInfo, [&] {
+  const auto fnInfo = [&] { return _SimCall(kSimOpBufferRead, {hBuffer, ulOffsetLow, ulOffsetHigh, ulSize}); };
+  return _SimRunOpDescribed(kSimOpBufferRead, fnInfo, [&] {
     const uint64_t ullOffset = (static_cast<uint64_t>(ulOffsetHigh) << kiHighOffsetShift) | ulOffsetLow;
-    return _BufferRead(hBuffer, ullOffset, pDest, ulSize);
+    return _WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) { return _ReadBytes(tBuffer, ullOffset, pDest, ulSize); });
   });
 }
 
 CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
                                      uint32_t *pulCount, void *pDest, uint32_t ulSize) {
-  const tSimCallInfo tInfo = _SimCall(kSimOpBufferReadLine, {hBuffer, ulX1, ulY1, ulX2, ulY2, ulSize});
-  return _SimRunOp(tInfo, [&] { return _BufferReadLine(hBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize); });
+  const auto fnInfo = [&] { return _SimCall(kSimOpBufferReadLine, {hBuffer, ulX1, ulY1, ulX2, ulY2, ulSize}); };
+  return _SimRunOpDescribed(kSimOpBufferReadLine, fnInfo, [&] {
+    return _WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) {
+      return _ReadLine(tBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
+    });
+  });
 }
 
 const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "corsim.h"
+#include "sim_buffer.h"
 #include "sim_device.h"
 #include "sim_faults.h"
 #include "sim_state.h"
@@ -61,11 +62,12 @@ CORSTATUS _Reset() {
   std::unique_lock<std::mutex> lk(tState.mtx);
   std::vector<std::thread> vThreads = _SimCloseAllXfers(tState);
   tState.mapDevices.clear();
-  tState.mapBuffers.clear();
+  auto mapBuffers = _SimCloseAllBuffers(tState);
   tState.mapFeatures.clear();
   lk.unlock();
   // Callbacks still running finish before anything they may use goes away.
   for (std::thread &thWorker : vThreads) thWorker.join();
+  _SimReleaseBuffers(mapBuffers);
   lk.lock();
   tState.vCameras.clear();
   _SimResetSettings(tState);

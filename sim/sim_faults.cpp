@@ -2,6 +2,7 @@
  * that set and read them. */
 #include "sim_faults.h"
 
+
 #include <string.h>
 
 #include <atomic>
@@ -53,6 +54,9 @@ constexpr int kiSplitMixShift3 = 31;
 constexpr int kiDoubleShift = 11;
 constexpr double kdDoubleScale = 1.0 / 9007199254740992.0;  // 2^-53
 
+// Entries of the call log whose memory a reset keeps.
+constexpr size_t kulLogCapacityKept = 4096;
+
 struct tSimOpFault {
   uint32_t ulNthLeft;  // calls until the n-th one; 0 = none pending
   CORSTATUS ulNthStatus;
@@ -60,22 +64,19 @@ struct tSimOpFault {
   CORSTATUS ulAlwaysStatus;
 };
 
-/* Guarded by mtx, except the atomics, which every call reads or counts
- * without the lock: most calls have no failure to inject and no log to
- * write, and taking the lock for them made this lock the most contended one
- * of the simulator when several cameras run at once. */
+/* Guarded by mtx, except the atomics, which every call reads without the
+ * lock: most calls have no failure to inject and no log to write, and
+ * taking the lock for them made this lock the most contended one of the
+ * simulator when several cameras run at once.  Calls are counted per
+ * thread (sim_threads.h); a reset only moves the point counts start from. */
 struct tSimFaultState {
   std::mutex mtx;
   tSimOpFault atFault[kSimOpCount];
-  std::atomic<uint32_t> aulOpCount[kSimOpCount];
+  uint64_t aullOpCountBase[kSimOpCount]; /* calls made before the last reset */
   double dRandomShare;
   uint64_t ullRandom;
   CORSTATUS ulRandomStatus;
   uint32_t ulFaults;
-  // Whether any failure is armed; written under mtx whenever one is armed
-  // or spent, so a call that finds it false has nothing to inject.
-  std::atomic<bool> bArmed{false};
-  std::atomic<bool> bLogOn{true};
   std::vector<CorSimCall> vLog;
 };
 
@@ -108,25 +109,16 @@ void _Rearm(tSimFaultState &tFaults) {
   for (uint32_t i = 0; i < kSimOpCount && !bArmed; ++i) {
     bArmed = tFaults.atFault[i].ulNthLeft != 0 || tFaults.atFault[i].bAlways;
   }
-  tFaults.bArmed.store(bArmed);
+  g_bSimFaultsArmed.store(bArmed);
 }
 
 }  // namespace
 
-tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
-  tSimCallInfo tInfo{};
-  tInfo.eOp = eOp;
-  for (const uint32_t ulArg : ilArgs) {
-    if (tInfo.ulArgCount == CORSIM_CALL_MAX_ARGS) break;
-    tInfo.aulArg[tInfo.ulArgCount++] = ulArg;
-  }
-  return tInfo;
-}
+std::atomic<bool> g_bSimFaultsArmed{false};
+std::atomic<bool> g_bSimLogOn{true};
 
-CORSTATUS _SimFaultDue(eSimOp eOp) {
+CORSTATUS _SimArmedFaultDue(eSimOp eOp) {
   tSimFaultState &tFaults = _Faults();
-  tFaults.aulOpCount[eOp].fetch_add(1, std::memory_order_relaxed);
-  if (!tFaults.bArmed.load()) return 0;
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tSimOpFault &tFault = tFaults.atFault[eOp];
   CORSTATUS ulStatus = 0;
@@ -147,10 +139,8 @@ CORSTATUS _SimFaultDue(eSimOp eOp) {
   return ulStatus;
 }
 
-void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) {
+void _SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) {
   tSimFaultState &tFaults = _Faults();
-  // With the log off nothing is kept, so the entry is not even made.
-  if (!tFaults.bLogOn.load()) return;
   CorSimCall tCall{};
   _SimCopyText(tCall.szOp, sizeof(tCall.szOp), kaszOpNames[tInfo.eOp]);
   tCall.ulStatus = ulStatus;
@@ -166,7 +156,7 @@ void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) 
 
   try {
     std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-    if (tFaults.bLogOn.load() && tFaults.vLog.size() < CORSIM_CALL_LOG_LIMIT) tFaults.vLog.push_back(tCall);
+    if (g_bSimLogOn.load() && tFaults.vLog.size() < CORSIM_CALL_LOG_LIMIT) tFaults.vLog.push_back(tCall);
   } catch (...) {
     // A log that cannot grow loses the call; the operation's result stands.
   }
@@ -177,14 +167,20 @@ void _SimResetFaultsAndLog() {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   for (uint32_t i = 0; i < kSimOpCount; ++i) {
     tFaults.atFault[i] = tSimOpFault{};
-    tFaults.aulOpCount[i].store(0);
+    tFaults.aullOpCountBase[i] = _SimOpCallsEver(static_cast<eSimOp>(i));
   }
   tFaults.dRandomShare = 0.0;
-  tFaults.bArmed.store(false);
+  g_bSimFaultsArmed.store(false);
   tFaults.ulFaults = 0;
-  tFaults.bLogOn.store(true);
+  g_bSimLogOn.store(true);
   tFaults.vLog.clear();
-  tFaults.vLog.shrink_to_fit();
+  // A log as long as most runs make keeps its memory for the next one, so
+  // that a reset does not make every run grow it again; a longer one gives
+  // its memory back.
+  if (tFaults.vLog.capacity() > kulLogCapacityKept) {
+    std::vector<CorSimCall>().swap(tFaults.vLog);
+    tFaults.vLog.reserve(kulLogCapacityKept);
+  }
 }
 
 extern "C" {
@@ -207,7 +203,7 @@ CORSTATUS CorSimFailAlways(const char *szOp, CORSTATUS ulStatus) {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.atFault[iOp].bAlways = true;
   tFaults.atFault[iOp].ulAlwaysStatus = _OrDefault(ulStatus);
-  tFaults.bArmed.store(true);
+  g_bSimFaultsArmed.store(true);
   return 0;
 }
 
@@ -228,7 +224,7 @@ void CorSimClearFaults(void) {
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   for (uint32_t i = 0; i < kSimOpCount; ++i) tFaults.atFault[i] = tSimOpFault{};
   tFaults.dRandomShare = 0.0;
-  tFaults.bArmed.store(false);
+  g_bSimFaultsArmed.store(false);
 }
 
 uint32_t CorSimFaultCount(void) {
@@ -261,7 +257,7 @@ void CorSimClearCalls(void) {
 void CorSimSetCallLog(int32_t bOn) {
   tSimFaultState &tFaults = _Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-  tFaults.bLogOn.store(bOn != 0);
+  g_bSimLogOn.store(bOn != 0);
 }
 
 uint32_t CorSimOpCount(const char *szOp) {
@@ -269,7 +265,8 @@ uint32_t CorSimOpCount(const char *szOp) {
   if (iOp < 0) return 0;
   tSimFaultState &tFaults = _Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
-  return tFaults.aulOpCount[iOp].load();
+  const eSimOp eOp = static_cast<eSimOp>(iOp);
+  return static_cast<uint32_t>(_SimOpCallsEver(eOp) - tFaults.aullOpCountBase[eOp]);
 }
 
 }  // extern "C"

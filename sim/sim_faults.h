@@ -10,42 +10,14 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <initializer_list>
 
 #include "corapi.h"
 #include "corsim.h"
+#include "sim_ops.h"
 #include "sim_state.h"
-
-/* The operations, in the order of their names in sim_faults.cpp. */
-enum eSimOp : uint32_t {
-  kSimOpManOpen,
-  kSimOpManGetServerCount,
-  kSimOpManGetServerByIndex,
-  kSimOpManGetServerByName,
-  kSimOpManGetStatusTextEx,
-  kSimOpAcqDeviceGetHandleReadOnly,
-  kSimOpAcqDeviceGetHandle,
-  kSimOpAcqDeviceRelease,
-  kSimOpAcqDeviceLoadFeatures,
-  kSimOpAcqDeviceGetFeatureValueByName,
-  kSimOpAcqDeviceSetFeatureValueByName,
-  kSimOpFeatureNew,
-  kSimOpFeatureFree,
-  kSimOpBufferNew,
-  kSimOpBufferFree,
-  kSimOpBufferRead,
-  kSimOpBufferReadLine,
-  kSimOpXferNew,
-  kSimOpXferRegisterCallback,
-  kSimOpXferSetPrm,
-  kSimOpXferConnect,
-  kSimOpXferDisconnect,
-  kSimOpXferFree,
-  kSimOpXferStop,
-  kSimOpXferStart,
-  kSimOpXferWait,
-  kSimOpCount
-};
+#include "sim_threads.h"
 
 /* What the log keeps of one call besides its status. */
 struct tSimCallInfo {
@@ -60,34 +32,65 @@ struct tSimCallInfo {
 
 /* A call of eOp with these integer and handle arguments (at most
  * CORSIM_CALL_MAX_ARGS; more are not kept). */
-tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs);
+inline tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
+  tSimCallInfo tInfo{};
+  tInfo.eOp = eOp;
+  for (const uint32_t ulArg : ilArgs) {
+    if (tInfo.ulArgCount == CORSIM_CALL_MAX_ARGS) break;
+    tInfo.aulArg[tInfo.ulArgCount++] = ulArg;
+  }
+  return tInfo;
+}
+
+/* Whether any failure is armed, written under the fault state's lock
+ * whenever one is armed or spent, so that a call which finds it false has
+ * nothing to inject; and whether the log is on.  Every call reads both
+ * without a lock. */
+extern std::atomic<bool> g_bSimFaultsArmed;
+extern std::atomic<bool> g_bSimLogOn;
+
+/* The status of a failure to inject now into a call of eOp, or 0, once a
+ * failure is armed. */
+CORSTATUS _SimArmedFaultDue(eSimOp eOp);
 
 /* Counts a call of eOp and answers the status of a failure to inject now,
  * or 0 to run the call. */
-CORSTATUS _SimFaultDue(eSimOp eOp);
+inline CORSTATUS _SimFaultDue(eSimOp eOp) {
+  _SimCountOp(eOp);
+  if (!g_bSimFaultsArmed.load(std::memory_order_acquire)) return 0;
+  return _SimArmedFaultDue(eOp);
+}
 
-/* Appends the call to the log (when on and not full); never throws. */
-void _SimLogCall(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected);
+/* Appends the call to the log when it is on and not full; never throws. */
+void _SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected);
 
 /* Clears faults, fault count, operation counts and the log, and switches
  * the log back on. */
 void _SimResetFaultsAndLog();
 
 /* Runs one operation's body unless a failure is injected, with no
- * exception escaping, and logs it. */
-template <typename F>
-CORSTATUS _SimRunOp(const tSimCallInfo &tInfo, F fnBody) {
+ * exception escaping, and logs it; fnInfo() describes the call for the log
+ * and is called only while the log is on, so that a call on the data path
+ * does not even build its description. */
+template <typename FInfo, typename FBody>
+CORSTATUS _SimRunOpDescribed(eSimOp eOp, FInfo fnInfo, FBody fnBody) {
   CORSTATUS ulStatus = 0;
   bool bInjected = false;
   try {
-    ulStatus = _SimFaultDue(tInfo.eOp);
+    ulStatus = _SimFaultDue(eOp);
     bInjected = ulStatus != 0;
     if (!bInjected) ulStatus = fnBody();
   } catch (...) {
     ulStatus = kSimStatusException;
   }
-  _SimLogCall(tInfo, ulStatus, bInjected);
+  if (g_bSimLogOn.load(std::memory_order_relaxed)) _SimLogCallAlways(fnInfo(), ulStatus, bInjected);
   return ulStatus;
+}
+
+/* The same for a call described beforehand. */
+template <typename F>
+CORSTATUS _SimRunOp(const tSimCallInfo &tInfo, F fnBody) {
+  return _SimRunOpDescribed(tInfo.eOp, [&]() -> const tSimCallInfo & { return tInfo; }, fnBody);
 }
 
 #endif /* FENNICK_SIM_FAULTS_H */

@@ -4,7 +4,9 @@
  * All members of tSimState and of the objects it holds are guarded by
  * tSimState::mtx, except the bytes of a buffer, which its own mutex guards
  * (frames are written and read without holding the big lock, so that
- * cameras land in parallel and a slow reader stalls only its buffer).
+ * cameras land in parallel and a slow reader stalls only its buffer); a
+ * read of a buffer that no frame is being written into takes neither
+ * (sim_buffer.h).
  * Objects are held by shared_ptr: a worker thread or a waiting caller keeps
  * the object it uses alive after its handle has been freed.
  */
@@ -13,6 +15,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -63,6 +66,9 @@ struct tSimBuffer {
   uint32_t ulFormat;
   uint32_t ulBytesPerPixel;
   uint32_t ulType;
+  // Set while a frame is written into the bytes, under mtxData: a reader
+  // that finds it clear reads without any lock (sim_buffer.h).
+  std::atomic<bool> bWriting{false};
   // Guards everything below: the bytes and what last landed in them.
   std::mutex mtxData;
   std::vector<uint8_t> vData;

@@ -8,6 +8,7 @@
  * may take as long as it likes.
  */
 #include "corsim.h"
+#include "sim_buffer.h"
 #include "sim_pattern.h"
 #include "sim_state.h"
 #include "sim_xfer.h"
@@ -78,8 +79,10 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
 
   if (bFill) {
     std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+    _SimBeginFrameWrite(*spBuffer);
     _SimPatternFill(iCam, ulFrame, spBuffer->vData.data(), spBuffer->ulWidth * spBuffer->ulBytesPerPixel,
                     spBuffer->ulHeight);
+    _SimEndFrameWrite(*spBuffer);
     spBuffer->bHasFrame = true;
     spBuffer->iFrameCam = iCam;
     spBuffer->ulFrame = ulFrame;
@@ -92,7 +95,11 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
     ptRequest->bDone = true;
     ptRequest->ulStatus = 0;
   }
+  // Woken with the lock let go of: a waiter woken under it would only
+  // block again on the lock this thread still holds.
+  lk.unlock();
   tXfer.cvIdle.notify_all();
+  lk.lock();
 }
 
 /* One decision of the worker: lands a frame or waits for a reason to. */

@@ -34,14 +34,9 @@ CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORH
   spXfer->iCam = spDevice->iCam;
   spXfer->spBuffer = spBuffer;
   spXfer->hXfer = _SimNewHandle(tState, kSimKindXfer);
+  // The worker thread is made at the first start: most transfers a host
+  // makes and frees (a failed set-up, a camera order) never start.
   tState.mapXfers[spXfer->hXfer] = spXfer;
-  try {
-    // The worker blocks on the lock held here until the transfer is complete.
-    spXfer->thWorker = std::thread(_SimWorkerMain, spXfer);
-  } catch (...) {
-    tState.mapXfers.erase(spXfer->hXfer);
-    return CORSIM_STATUS_RESOURCES;
-  }
   *phXfer = spXfer->hXfer;
   return 0;
 }
@@ -98,6 +93,7 @@ CORSTATUS _Free(CORHANDLE hXfer) {
   _SimStopXfer(*spXfer);
   spXfer->bQuit = true;
   std::thread thWorker = std::move(spXfer->thWorker);
+  if (!thWorker.joinable()) return 0;  // never started: no worker, no callback
   if (_SimOnWorkerOf(*spXfer)) {
     // Freed from its own callback: the worker ends when the callback
     // returns, and is joined at the next reset.
@@ -125,18 +121,29 @@ CORSTATUS _Stop(CORHANDLE hXfer) {
 
 CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   tSimState &tState = _SimState();
-  std::lock_guard<std::mutex> lk(tState.mtx);
+  std::unique_lock<std::mutex> lk(tState.mtx);
   const auto spXfer = _FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   if (!spXfer->bConnected) return CORSIM_STATUS_NOT_CONNECTED;
   if (spXfer->ulRemaining != 0) return CORSIM_STATUS_TRANSFER_BUSY;
   if (ulCount == 0) return CORSIM_STATUS_INVALID_ARGUMENT;
+  if (!spXfer->thWorker.joinable()) {
+    try {
+      // The worker blocks on the lock held here until the start is complete.
+      spXfer->thWorker = std::thread(_SimWorkerMain, spXfer);
+    } catch (...) {
+      return CORSIM_STATUS_RESOURCES;
+    }
+  }
   spXfer->bContinuous = ulCount == COR_XFER_COUNT_CONTINUOUS;
   // A continuous start keeps one frame outstanding until it is stopped.
   spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
   // No trigger is latched here: a latch lives only while frames are still
   // to land, and both the last landing and a stop clear it.
   _SimScheduleNext(tState, *spXfer, true);
+  // The worker is woken with the lock let go of, so that it does not wake
+  // only to block on it.
+  lk.unlock();
   spXfer->cvWork.notify_all();
   return 0;
 }

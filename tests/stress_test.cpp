@@ -87,7 +87,7 @@ struct tVariant {
   bool bStrided;
 };
 constexpr tVariant katVariants[] = {
-    {0.1, 0, 16.384, 1.0, 0.0, false},  // a long time-out and the settings set-up caches
+    {0.03, 0, 16.384, 1.0, 0.0, false}, // a long time-out (ten frame delays) and the settings set-up caches
     {0.02, 1, 1.0, 1.5, 3.0, true},     // the trigger on: its frame waits for a software trigger
     {0.0, 0, 2.0, 0.5, -2.0, true},     // a time-out of 0 ms: every wait races the frame
     {0.005, 5, 0.5, 1.0, 0.0, false},   // another trigger value, written as it comes

@@ -39,13 +39,13 @@ constexpr uint32_t kulMaxCameras = 4;
 constexpr uint32_t kulMaxWidth = 32;
 constexpr uint32_t kulMaxHeight = 16;
 constexpr uint32_t kulMaxCommands = 48;
-constexpr uint32_t kulMaxLiveStarts = 2;  // each stop pauses 60 ms; more would only slow the fuzzer
+constexpr uint32_t kulMaxLiveStarts = 2;  // each stop settles a while; more would only slow the fuzzer
 constexpr uint32_t kulMaxNth = 16;
 constexpr int32_t kiRowLenMin = -4, kiRowLenMax = 40;
 constexpr int32_t kiRowsMin = -4, kiRowsMax = 24;
 constexpr int32_t kiPitchMin = -48, kiPitchMax = 48;
 constexpr int32_t kiFirstRowMin = -8, kiFirstRowMax = 40;
-constexpr double kadTimeouts[] = {0.0, 0.001, 0.002, 0.004};  // seconds; the waits stay short
+constexpr double kadTimeouts[] = {0.0, 0.0005, 0.001, 0.002};  // seconds; the waits stay short
 constexpr int32_t kiUnwritten = -7;
 
 constexpr const char *kaszOps[] = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corsim.h"
+#include "log_text.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ int64_t StartsInLog(uint32_t ulFrom, uint32_t ulXferStartOpCountAtFrom) {
   for (uint32_t i = ulFrom; i < ulCount; ++i) {
     CorSimCall tCall;
     if (CorSimGetCall(i, &tCall) != 0) return -1;
-    if (strcmp(tCall.szOp, kszXferStart) == 0) {
+    if (LogTextIs(tCall.szOp, kszXferStart)) {
       ++llStarts;
       ++ulLoggedStarts;
-    } else if (strcmp(tCall.szOp, kszSetFeature) == 0 && tCall.ulStatus == 0 && tCall.bHasValue != 0 &&
-               tCall.lValue == klTriggerSourceSoftware && strcmp(tCall.szName, kszTriggerSource) == 0) {
+    } else if (LogTextIs(tCall.szOp, kszSetFeature) && tCall.ulStatus == 0 && tCall.bHasValue != 0 &&
+               tCall.lValue == klTriggerSourceSoftware && LogTextIs(tCall.szName, kszTriggerSource)) {
       ++llRearms;
     }
   }

@@ -1,6 +1,8 @@
 // Audits of the simulator's call log for how objects were released.
 #include "release_audit.h"
 
+#include "log_text.h"
+
 #include <string.h>
 
 #include <map>
@@ -13,7 +15,7 @@ struct tXferSeen {
   bool bRefused;       // the camera library refused a disconnect after the last start
 };
 
-bool _Is(const CorSimCall &tCall, const char *szOp) { return strcmp(tCall.szOp, szOp) == 0; }
+bool _Is(const CorSimCall &tCall, const char *szOp) { return LogTextIs(tCall.szOp, szOp); }
 
 }  // namespace
 

@@ -1,0 +1,33 @@
+/* What the rest of the simulator needs of buffers: writing a frame into
+ * one, and closing them all at reset.
+ *
+ * Buffers are found by handle in two places: the map of open objects,
+ * under the state's lock, and a table read without any lock, in which a
+ * buffer is published unless its slot is taken.  A read through the table
+ * publishes the buffer in the reader's thread record (sim_threads.h) and
+ * reads the bytes without a lock when no frame is being written into them;
+ * a writer and a freer wait for such reads to end.
+ */
+#ifndef FENNICK_SIM_BUFFER_H
+#define FENNICK_SIM_BUFFER_H
+
+#include <map>
+#include <memory>
+
+#include "sim_state.h"
+
+/* Brackets writing a frame into the buffer's bytes; the caller holds the
+ * buffer's mtxData throughout.  The begin waits for reads without a lock
+ * that are under way, and no new one starts until the end. */
+void _SimBeginFrameWrite(tSimBuffer &tBuffer);
+void _SimEndFrameWrite(tSimBuffer &tBuffer);
+
+/* Takes every buffer out of the state and the lock-free table (caller
+ * holds the lock) and hands them back, to be released with
+ * _SimReleaseBuffers once the lock is let go of. */
+std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> _SimCloseAllBuffers(tSimState &tState);
+
+/* Waits for reads still under way and releases the buffers. */
+void _SimReleaseBuffers(std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> &mapBuffers);
+
+#endif /* FENNICK_SIM_BUFFER_H */
