@@ -116,7 +116,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     status=FAIL
     failed=1
   fi
-  detail=$(grep -Eo '^Done [0-9]+ runs in [0-9]+ second' build/linux-fuzz.summary.log | tail -n1)
+  detail=$(grep -Eo '^fuzz: [0-9]+ executions in [0-9]+s' build/linux-fuzz.summary.log | tail -n1)
   summary+=("$(printf '%-12s %-17s %s (%ss)' fuzz "$status" "$detail" "$(seconds_since "$step_start")")")
 fi
 
