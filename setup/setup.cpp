@@ -72,7 +72,7 @@ bool _ResetTables(tGenie *ptGenie) {
     const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
     if (!bEventsMade) continue;
     if (hEvent == nullptr) {
-      const HANDLE hNew = _NewDoneEvent("ztGenieSetup");
+      const HANDLE hNew = _NewDoneEvent(kszSetup);
       AtomicStore(&ptEntry->hDoneEvent, hNew);
       bEventsMade = hNew != nullptr;
     } else {
