@@ -27,12 +27,12 @@
 
 /* True when the record is there and its last set-up succeeded.  The mark
  * is read before any lock is taken. */
-inline bool _IsSetUp(const tGenie *ptGenie) {
+inline bool IsSetUp(const tGenie *ptGenie) {
   return ptGenie != nullptr && AtomicLoad(&ptGenie->lMagic) == GENIE_MAGIC;
 }
 
 /* True when the object is the running live acquisition's. */
-inline bool _IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
+inline bool IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
   return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
 }
 
@@ -46,7 +46,7 @@ inline void StopTransferAndWait(CORHANDLE hXfer) {
  * second: prints the caller's line, reports the time-out, and completes by
  * force the frame that keeps the slot locked, if one is pending.  hXfer is
  * the slot's transfer. */
-void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus);
+void SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus);
 
 /* Brings the slot's camera in line with the object's exposure, gain, black
  * level and trigger, writing only what differs from the slot's caches.  The
@@ -55,7 +55,7 @@ void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie);
 
 /* Writes one 32-bit camera feature.  A failure is printed and marks the
  * record's lError; the caller goes on either way, so there is no result. */
-void _WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
+void WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
 
 /* End-of-frame callback registered with every transfer; the context is the
  * slot's tGenieAcq entry.  Copies the frame into the host image, flags a live

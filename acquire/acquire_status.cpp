@@ -10,19 +10,19 @@
 namespace {
 
 /* Everything of the status export that runs under the record's read hold. */
-int32_t _ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, const tGenie *ptGenie) {
-  if (_IsLiveObject(ptGenie, ptObj)) {
-    _SetStatus(piState, GENIE_STATE_LIVE);
+int32_t ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, const tGenie *ptGenie) {
+  if (IsLiveObject(ptGenie, ptObj)) {
+    SetStatus(piState, GENIE_STATE_LIVE);
     return 0;
   }
-  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
   if (iCamNum < 0) {
-    _SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
+    SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
   // The state belongs to the camera: a frame pending on it shows for every
   // object of that camera, whichever object started it.
-  _SetStatus(piState, AtomicLoad(&tGenieAcq[iCamNum].bPending) != 0 ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
+  SetStatus(piState, AtomicLoad(&tGenieAcq[iCamNum].bPending) != 0 ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
   return 0;
 }
 
@@ -30,9 +30,9 @@ int32_t _ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, 
 
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int32_t *piState,
                                                                      int32_t *piError, tGenie *ptGenie) {
-  _SetStatus(piError, GENIE_STATUS_OK);
-  if (!_IsSetUp(ptGenie)) {
-    _SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
+  SetStatus(piError, GENIE_STATUS_OK);
+  if (!IsSetUp(ptGenie)) {
+    SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
   // Inside the completion callback the record's lock is not waited for: its
@@ -45,7 +45,7 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject 
   } else {
     GET_READ_LOCK(&ptGenie->lRWState);
   }
-  const int32_t iResult = _ReadState(ptObj, piState, piError, ptGenie);
+  const int32_t iResult = ReadState(ptObj, piState, piError, ptGenie);
   if (bHeld) RELEASE_READ_LOCK(&ptGenie->lRWState);
   return iResult;
 }

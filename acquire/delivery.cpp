@@ -38,7 +38,7 @@ constexpr int32_t kbLiveFrameLanded = 1;
  * is not passed on: the copy counts as failed at once, as that refusal
  * would make it.  A failed read marks the record's lError and ends the
  * copy; rows already copied stay. */
-void _CopyFrame(const tGenieAcqEntry *ptEntry, const tAcqObject *ptObj, tGenie *ptGenie) {
+void CopyFrame(const tGenieAcqEntry *ptEntry, const tAcqObject *ptObj, tGenie *ptGenie) {
   const tImageDesc *ptImage = ptObj->ptImage;
   if (ptImage == nullptr) return;
   uint8_t *pPixels = ptImage->pPixels;
@@ -77,7 +77,7 @@ void _CopyFrame(const tGenieAcqEntry *ptEntry, const tAcqObject *ptObj, tGenie *
 
 /* Raises the host's live-frame flag of the object; an object without live
  * records has no flag to raise. */
-void _FlagLiveFrame(const tAcqObject *ptObj) {
+void FlagLiveFrame(const tAcqObject *ptObj) {
   const tCamSettings *ptSettings = ptObj->ptSettings;
   if (ptSettings == nullptr) return;
   const tLiveView *ptLiveView = ptSettings->ptLiveView;
@@ -158,8 +158,8 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
   if (ptObj == nullptr) return 0;
   tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
 
-  _CopyFrame(ptEntry, ptObj, ptGenie);
-  if (_IsLiveObject(ptGenie, ptObj)) _FlagLiveFrame(ptObj);
+  CopyFrame(ptEntry, ptObj, ptGenie);
+  if (IsLiveObject(ptGenie, ptObj)) FlagLiveFrame(ptObj);
   // The test under the completion lock is the one that counts; this look
   // only spares the lock for the frames of a running live acquisition.
   if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
@@ -185,7 +185,7 @@ void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer) {
   // forgets the object.  That the slot runs it cannot change meanwhile: a
   // live start or stop needs the record's or the slot's write lock, and
   // every caller holds the record's write lock or a hold on the slot.
-  if (_IsLiveObject(AtomicLoad(&ptEntry->ptGenie), AtomicLoad(&ptEntry->ptAcqObj))) {
+  if (IsLiveObject(AtomicLoad(&ptEntry->ptGenie), AtomicLoad(&ptEntry->ptAcqObj))) {
     _AcqFinished(ptEntry);
     return;
   }
@@ -205,10 +205,10 @@ void FinishStoppedAcquisition(tGenieAcqEntry *ptEntry) {
   if (TakeObject(ptEntry, true, &ptObj) && ptObj != nullptr) DeliverTaken(ptEntry, ptObj);
 }
 
-void _SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus) {
+void SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus) {
   fputs(szCallerLine, stdout);
   fflush(stdout);
-  _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+  SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
   // The frame whose hold keeps the slot locked is completed now, so the
   // camera does not stay blocked behind it.
   if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);

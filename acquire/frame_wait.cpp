@@ -19,14 +19,14 @@ namespace {
 constexpr char kszDoneTimeout[] = "_ztGenieWaitAcquire2: Timeout waiting for acquisition to complete\n";
 
 /* Everything of ztGenieWaitAcquire that runs under the record's read hold. */
-int32_t _WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
-  if (_IsLiveObject(ptGenie, ptObj)) {
-    _SetStatus(piStatus, GENIE_STATUS_LIVE);
+int32_t WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
+  if (IsLiveObject(ptGenie, ptObj)) {
+    SetStatus(piStatus, GENIE_STATUS_LIVE);
     return -1;
   }
-  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
   if (iCamNum < 0) {
-    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
+    SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
   tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
@@ -39,13 +39,13 @@ int32_t _WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
 }  // namespace
 
 int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
-  _SetStatus(piStatus, GENIE_STATUS_OK);
+  SetStatus(piStatus, GENIE_STATUS_OK);
   // A live acquisition's transfer never ends by itself: it is not waited for.
-  if (_IsLiveObject(ptGenie, ptObj)) {
-    _SetStatus(piStatus, GENIE_STATUS_LIVE);
+  if (IsLiveObject(ptGenie, ptObj)) {
+    SetStatus(piStatus, GENIE_STATUS_LIVE);
     return -1;
   }
-  const uint32_t ulTimeoutMs = _TimeoutMs(ptObj);
+  const uint32_t ulTimeoutMs = TimeoutMs(ptObj);
   tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
   const CORHANDLE hXfer = ptGenie->atCamDev[iCamNum].hXfer;
   if (AtomicLoad(&ptEntry->bPending) == 0) {
@@ -55,11 +55,11 @@ int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj
   }
   const CORSTATUS ulStatus = CorXferWait(hXfer, ulTimeoutMs);
   if (ulStatus != 0) {
-    _PrintCorStatus(ulStatus);
+    PrintCorStatus(ulStatus);
     // Only the camera library's time-out means the frame will not come; on
     // any other failure the frame stays pending for a later wait.
-    if (_IsCorTimeout(ulStatus)) {
-      _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+    if (IsCorTimeout(ulStatus)) {
+      SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
       if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
     }
     return -1;
@@ -69,7 +69,7 @@ int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj
   // failed wait (a done event closed under it) is a time-out like any
   // other, so the frame is completed by force and the host hears of it.
   if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
-    _SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
+    SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     fputs(kszDoneTimeout, stdout);
     fflush(stdout);
     if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
@@ -82,17 +82,17 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieWaitAcquire(tAcqObject *p
                                                                    tGenie *ptGenie) {
   (void)lUnused1;
   (void)lUnused2;
-  _SetStatus(piStatus, GENIE_STATUS_OK);
+  SetStatus(piStatus, GENIE_STATUS_OK);
   // Refused at once inside the completion callback: it would wait for
   // frames, and their completions, behind the one being delivered.
   if (RefuseInCallback(piStatus)) return -1;
-  if (!_IsSetUp(ptGenie)) {
-    _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
+  if (!IsSetUp(ptGenie)) {
+    SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;
   }
   if (ptObj == nullptr) return 0;
   GET_READ_LOCK(&ptGenie->lRWState);
-  const int32_t iResult = _WaitForObject(ptObj, piStatus, ptGenie);
+  const int32_t iResult = WaitForObject(ptObj, piStatus, ptGenie);
   RELEASE_READ_LOCK(&ptGenie->lRWState);
   return iResult;
 }

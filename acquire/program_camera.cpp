@@ -43,14 +43,14 @@ constexpr uint32_t kulMilliHzPerHz = 1000u;
 /* When the wanted value differs from the one last programmed, bounds it in
  * place and tells whether the bounded value still differs.  An unchanged
  * value is neither bounded nor written. */
-bool _BoundIfChanged(double *pdValue, double dSent, double dMin, double dMax) {
+bool BoundIfChanged(double *pdValue, double dSent, double dMin, double dMax) {
   if (*pdValue == dSent) return false;
   if (*pdValue < dMin) *pdValue = dMin;
   if (*pdValue > dMax) *pdValue = dMax;
   return *pdValue != dSent;
 }
 
-int32_t _Clamp(int32_t iValue, int32_t iMin, int32_t iMax) {
+int32_t Clamp(int32_t iValue, int32_t iMin, int32_t iMax) {
   if (iValue < iMin) return iMin;
   if (iValue > iMax) return iMax;
   return iValue;
@@ -59,7 +59,7 @@ int32_t _Clamp(int32_t iValue, int32_t iMin, int32_t iMax) {
 /* The live frame-rate cap in thousandths of a hertz.  The host's hertz are
  * multiplied as a 32-bit product, wrapping as the host's own 32-bit
  * arithmetic would.  Without live records there is no cap. */
-bool _LiveRateCap(const tCamSettings *ptSettings, int32_t *plCap) {
+bool LiveRateCap(const tCamSettings *ptSettings, int32_t *plCap) {
   const tLiveView *ptLiveView = ptSettings->ptLiveView;
   if (ptLiveView == nullptr) return false;
   *plCap = static_cast<int32_t>(static_cast<uint32_t>(ptLiveView->iLiveMaxRate) * kulMilliHzPerHz);
@@ -67,44 +67,44 @@ bool _LiveRateCap(const tCamSettings *ptSettings, int32_t *plCap) {
 }
 
 /* Writes "FrameRate" and "ExposureTime" for the settings' exposure. */
-void _ProgramExposure(tCamSettings *ptSettings, tCamDev *ptDev, bool bLive, tGenie *ptGenie) {
+void ProgramExposure(tCamSettings *ptSettings, tCamDev *ptDev, bool bLive, tGenie *ptGenie) {
   ptDev->dExposureSent = ptSettings->dExposure;
   const double dExposureUs = ptSettings->dExposure * GENIE_US_PER_MS;
-  int32_t lRate = _TruncToInt32((kdUsPerSecond / (dExposureUs + kdFrameGapUs)) * kdMilliHzPerHz);
+  int32_t lRate = TruncToInt32((kdUsPerSecond / (dExposureUs + kdFrameGapUs)) * kdMilliHzPerHz);
   lRate -= lRate % kiRateStep;
-  lRate = _Clamp(lRate, kiRateMinMilliHz, kiRateMaxMilliHz);
+  lRate = Clamp(lRate, kiRateMinMilliHz, kiRateMaxMilliHz);
   int32_t lCap = 0;
-  if (bLive && _LiveRateCap(ptSettings, &lCap) && lRate > lCap) {
+  if (bLive && LiveRateCap(ptSettings, &lCap) && lRate > lCap) {
     // The cap is used as it comes.  The exposure is marked unknown so the
     // next programming sends it again and the rate can recover.
     lRate = lCap;
     ptDev->dExposureSent = GENIE_EXPOSURE_UNKNOWN;
   }
-  _WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureFrameRate, lRate);
-  _WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureExposureTime, _TruncToInt32(dExposureUs));
+  WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureFrameRate, lRate);
+  WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureExposureTime, TruncToInt32(dExposureUs));
 }
 
 /* Writes "TriggerEnable" when the wanted trigger differs from the cache,
  * and selects the default trigger source whenever the trigger is on. */
-void _ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, CORHANDLE hAcqDevice,
+void ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, CORHANDLE hAcqDevice,
                      tGenie *ptGenie) {
   const int32_t bTrigger = ptSettings->bTrigger;
   if (bTrigger == AtomicLoad(&ptEntry->bTrigEnabled)) return;
   AtomicStore(&ptEntry->bTrigEnabled, bTrigger);
-  _WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
+  WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
   // The source is set even when the enable write failed: the camera may
   // still have taken it, and the cache already says it did.
   if (bTrigger != GENIE_TRIGGER_OFF) {
-    _WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
+    WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
   }
 }
 
 }  // namespace
 
-void _WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
+void WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
   const CORSTATUS ulStatus = CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
   if (ulStatus == 0) return;
-  _PrintCorStatus(ulStatus);
+  PrintCorStatus(ulStatus);
   AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
 }
 
@@ -115,12 +115,12 @@ void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie) {
   const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
   const bool bLive = AtomicLoad(&ptGenie->bLive) != 0;
 
-  const bool bWriteGain = _BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kdGainMin, kdGainMax);
-  const bool bWriteBlack = _BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kdBlackMin, kdBlackMax);
+  const bool bWriteGain = BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kdGainMin, kdGainMax);
+  const bool bWriteBlack = BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kdBlackMin, kdBlackMax);
   // While any camera runs live, exposure and frame rate go out every time,
   // so the live rate cap is applied even when the exposure is unchanged.
   const bool bWriteExposure =
-      _BoundIfChanged(&ptSettings->dExposure, ptDev->dExposureSent, kdExposureMinMs, kdExposureMaxMs) || bLive;
+      BoundIfChanged(&ptSettings->dExposure, ptDev->dExposureSent, kdExposureMinMs, kdExposureMaxMs) || bLive;
   const bool bWriteAny = bWriteGain || bWriteBlack || bWriteExposure;
 
   if (AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
@@ -129,19 +129,19 @@ void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie) {
     // armed and only the trigger itself is looked at.
     if (bWriteAny) {
       AtomicStore(&ptEntry->bTrigEnabled, GENIE_TRIGGER_OFF);
-      _WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
+      WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
     }
   }
   if (bWriteGain) {
     ptDev->dGainSent = ptSettings->dGain;
-    const int32_t lGain = _TruncToInt32(ptSettings->dGain * kdGainUnitsPerFactor - kdGainUnitsPerFactor);
-    _WriteFeature(ptGenie, hAcqDevice, kszFeatureGain, _Clamp(lGain, kiGainMin, kiGainMax));
+    const int32_t lGain = TruncToInt32(ptSettings->dGain * kdGainUnitsPerFactor - kdGainUnitsPerFactor);
+    WriteFeature(ptGenie, hAcqDevice, kszFeatureGain, Clamp(lGain, kiGainMin, kiGainMax));
   }
   if (bWriteBlack) {
     ptDev->dBlackSent = ptSettings->dBlack;
-    _WriteFeature(ptGenie, hAcqDevice, kszFeatureBlackLevel,
-                  _Clamp(_TruncToInt32(ptSettings->dBlack), kiBlackMin, kiBlackMax));
+    WriteFeature(ptGenie, hAcqDevice, kszFeatureBlackLevel,
+                  Clamp(TruncToInt32(ptSettings->dBlack), kiBlackMin, kiBlackMax));
   }
-  if (bWriteExposure) _ProgramExposure(ptSettings, ptDev, bLive, ptGenie);
-  _ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie);
+  if (bWriteExposure) ProgramExposure(ptSettings, ptDev, bLive, ptGenie);
+  ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie);
 }

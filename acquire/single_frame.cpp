@@ -20,7 +20,7 @@ constexpr char kszSlotLockFailed[] = "Acq: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lR
  * waited for like any other; otherwise a transfer that is still running is
  * given the object's timeout to end.  Neither outcome stops the new frame:
  * the result is only what a call without waiting reports. */
-int32_t _WaitOutPrevious(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
+int32_t WaitOutPrevious(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
   tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
   if (AtomicLoad(&ptEntry->bPending) != 0) {
     GET_READ_LOCK(&ptEntry->lRWState);
@@ -28,22 +28,22 @@ int32_t _WaitOutPrevious(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, in
     RELEASE_READ_LOCK(&ptEntry->lRWState);
     return iResult;
   }
-  return static_cast<int32_t>(CorXferWait(ptGenie->atCamDev[iCamNum].hXfer, _TimeoutMs(ptObj)));
+  return static_cast<int32_t>(CorXferWait(ptGenie->atCamDev[iCamNum].hXfer, TimeoutMs(ptObj)));
 }
 
 /* Everything of ztGenieAcquire that runs under the record's read hold. */
-int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
-  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
+  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
   if (iCamNum < 0) {
-    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
+    SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
   tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
   const CORHANDLE hXfer = ptGenie->atCamDev[iCamNum].hXfer;
 
-  int32_t iResult = _WaitOutPrevious(ptGenie, iCamNum, ptObj, piStatus);
+  int32_t iResult = WaitOutPrevious(ptGenie, iCamNum, ptObj, piStatus);
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
-    _SlotLockTimedOut(ptEntry, hXfer, kszSlotLockFailed, piStatus);
+    SlotLockTimedOut(ptEntry, hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
   // A single frame on the live camera ends the live acquisition first; its
@@ -67,7 +67,7 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
 
   const CORSTATUS ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
   if (ulStatus != 0) {
-    _PrintCorStatus(ulStatus);
+    PrintCorStatus(ulStatus);
     // No frame will come: the host still hears of this acquisition once.
     // A start refused because an earlier transfer still runs would let that
     // one's frame land in this object, so it is stopped too.
@@ -82,16 +82,16 @@ int32_t _AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_
 
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal,
                                                                int32_t *piStatus, tGenie *ptGenie) {
-  _SetStatus(piStatus, GENIE_STATUS_OK);
+  SetStatus(piStatus, GENIE_STATUS_OK);
   // Refused at once inside the completion callback: it would wait for
   // frames, and their completions, behind the one being delivered.
   if (RefuseInCallback(piStatus)) return -1;
-  if (!_IsSetUp(ptGenie)) {
-    _SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
+  if (!IsSetUp(ptGenie)) {
+    SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;
   }
   GET_READ_LOCK(&ptGenie->lRWState);
-  const int32_t iResult = _AcquireFrame(ptObj, bWait, lUserVal, piStatus, ptGenie);
+  const int32_t iResult = AcquireFrame(ptObj, bWait, lUserVal, piStatus, ptGenie);
   RELEASE_READ_LOCK(&ptGenie->lRWState);
   return iResult;
 }

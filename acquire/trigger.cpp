@@ -16,7 +16,7 @@ constexpr char kszFeatureTriggerSoftware[] = "TriggerSoftware";
 constexpr int32_t kiTriggerSourceSoftware = 2;
 constexpr int32_t kiTriggerFire = 1;
 
-CORSTATUS _SetFeature(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
+CORSTATUS SetFeature(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
   return CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
 }
 
@@ -24,18 +24,18 @@ CORSTATUS _SetFeature(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValu
  * waits for the frame and puts the trigger back as the cache has it.  Each
  * step runs only while all before it succeeded; the first failure is printed
  * and nothing is undone, so the camera stays as far as the run got. */
-void _FireSoftwareTrigger(const tCamDev *ptDev, int32_t bTrigEnabled, uint32_t ulTimeoutMs) {
+void FireSoftwareTrigger(const tCamDev *ptDev, int32_t bTrigEnabled, uint32_t ulTimeoutMs) {
   const CORHANDLE hXfer = ptDev->hXfer;
   const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
   CORSTATUS ulStatus = CorXferStop(hXfer);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
-  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, kiTriggerSourceSoftware);
+  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, kiTriggerSourceSoftware);
   if (ulStatus == 0) ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
-  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
+  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
-  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
-  if (ulStatus == 0) ulStatus = _SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigEnabled);
-  if (ulStatus != 0) _PrintCorStatus(ulStatus);
+  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
+  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigEnabled);
+  if (ulStatus != 0) PrintCorStatus(ulStatus);
 }
 
 /* Takes a read hold for the trigger.  The frame it fires may be what a
@@ -50,47 +50,47 @@ bool TakeTriggerHold(int32_t *plWord) {
 }
 
 /* The part of the export that runs under the slot's read hold. */
-void _TriggerPending(tAcqObject *ptObj, int32_t iCamNum, int32_t *piStatus, tGenie *ptGenie) {
+void TriggerPending(tAcqObject *ptObj, int32_t iCamNum, int32_t *piStatus, tGenie *ptGenie) {
   const tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
   const int32_t bTrigEnabled = AtomicLoad(&ptEntry->bTrigEnabled);
   if (AtomicLoad(&ptEntry->bPending) == 0 || bTrigEnabled == 0) {
     // No frame waits for a trigger on this camera.
-    _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
+    SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
     return;
   }
-  _FireSoftwareTrigger(&ptGenie->atCamDev[iCamNum], bTrigEnabled, _TimeoutMs(ptObj));
+  FireSoftwareTrigger(&ptGenie->atCamDev[iCamNum], bTrigEnabled, TimeoutMs(ptObj));
 }
 
 }  // namespace
 
 extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie,
                                                                            int32_t *piStatus) {
-  _SetStatus(piStatus, GENIE_STATUS_OK);
-  if (!_IsSetUp(ptGenie)) {
-    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
+  SetStatus(piStatus, GENIE_STATUS_OK);
+  if (!IsSetUp(ptGenie)) {
+    SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
   if (!TakeTriggerHold(&ptGenie->lRWState)) {
-    _SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
+    SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
     return 0;
   }
-  const int32_t iCamNum = _MapOpenSlot(ptGenie, ptObj);
+  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
   if (iCamNum < 0) {
-    _SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
+    SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
   } else if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
     // The live camera runs free; a trigger would cut into its frames.
-    _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
+    SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
   } else if (HostCallbackEntry() == &tGenieAcq[iCamNum]) {
     // The slot's frame is the one being completed: no frame of it waits
     // for a trigger any more.
-    _SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
+    SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
   } else {
     tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
     if (TakeTriggerHold(&ptEntry->lRWState)) {
-      _TriggerPending(ptObj, iCamNum, piStatus, ptGenie);
+      TriggerPending(ptObj, iCamNum, piStatus, ptGenie);
       RELEASE_READ_LOCK(&ptEntry->lRWState);
     } else {
-      _SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
+      SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
     }
   }
   RELEASE_READ_LOCK(&ptGenie->lRWState);

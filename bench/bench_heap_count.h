@@ -9,6 +9,6 @@
 #include <stdint.h>
 
 /* Allocations made through operator new since the process started. */
-uint64_t _BenchHeapAllocations(void);
+uint64_t BenchHeapAllocations(void);
 
 #endif

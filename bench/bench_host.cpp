@@ -19,7 +19,7 @@ std::atomic<uint64_t> s_ullCompletions{0};
 
 }  // namespace
 
-void _BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32_t iRows, int32_t iPitch) {
+void BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32_t iRows, int32_t iPitch) {
   memset(&ptHost->tObj, 0, sizeof(ptHost->tObj));
   memset(&ptHost->tSettings, 0, sizeof(ptHost->tSettings));
   memset(&ptHost->tImage, 0, sizeof(ptHost->tImage));
@@ -47,15 +47,15 @@ void _BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32
   ptHost->tImage.iFirstRow = 0;
 }
 
-void FENNICK_CDECL _BenchOnDone(tAcqObject *ptObj, int32_t lUserVal) {
+void FENNICK_CDECL BenchOnDone(tAcqObject *ptObj, int32_t lUserVal) {
   (void)ptObj;
   (void)lUserVal;
   s_ullCompletions.fetch_add(1, std::memory_order_relaxed);
 }
 
-uint64_t _BenchCompletions(void) { return s_ullCompletions.load(std::memory_order_relaxed); }
+uint64_t BenchCompletions(void) { return s_ullCompletions.load(std::memory_order_relaxed); }
 
-bool _BenchUseCameras(uint32_t ulCount, const uint32_t *aulWidth, const uint32_t *aulHeight) {
+bool BenchUseCameras(uint32_t ulCount, const uint32_t *aulWidth, const uint32_t *aulHeight) {
   if (CorSimReset() != 0) return false;
   std::vector<CorSimCameraConfig> atConfig(ulCount);
   for (uint32_t i = 0; i < ulCount; ++i) {
@@ -71,15 +71,15 @@ bool _BenchUseCameras(uint32_t ulCount, const uint32_t *aulWidth, const uint32_t
   return true;
 }
 
-void _BenchFramesAtOnce(void) {
+void BenchFramesAtOnce(void) {
   CorSimSetMode(CORSIM_MODE_TIMED);
   CorSimSetTiming(kulAtOnceUs, kulAtOnceUs, kulAtOnceUs);
   CorSimSetFill(0);
 }
 
-bool _BenchSetUpGenie(tGenie *ptGenie) {
+bool BenchSetUpGenie(tGenie *ptGenie) {
   memset(ptGenie, 0, sizeof(*ptGenie));
-  ptGenie->pfnAcqDone = &_BenchOnDone;
+  ptGenie->pfnAcqDone = &BenchOnDone;
   int32_t iWidth = 0;
   int32_t iHeight = 0;
   return ztGenieSetup(0, &iWidth, &iHeight, ptGenie) == 0;

@@ -30,25 +30,25 @@ typedef struct tBenchHost {
 /* Makes a valid object for host camera nHostCam whose settings equal what
  * set-up leaves in the camera caches, so that acquiring with it programs
  * nothing, and whose image has iRows rows of iRowLen bytes, iPitch apart. */
-void _BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32_t iRows, int32_t iPitch);
+void BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32_t iRows, int32_t iPitch);
 
 /* The host completion function, and the number of completions it has seen
  * since the process started. */
-void FENNICK_CDECL _BenchOnDone(tAcqObject *ptObj, int32_t lUserVal);
-uint64_t _BenchCompletions(void);
+void FENNICK_CDECL BenchOnDone(tAcqObject *ptObj, int32_t lUserVal);
+uint64_t BenchCompletions(void);
 
 /* Resets the simulator and gives it ulCount MONO8 cameras of the sizes
  * given, with MAC texts ascending in server order, so that camera i ends up
  * in slot i.  The call log is switched off.  False when the simulator
  * refused. */
-bool _BenchUseCameras(uint32_t ulCount, const uint32_t *aulWidth, const uint32_t *aulHeight);
+bool BenchUseCameras(uint32_t ulCount, const uint32_t *aulWidth, const uint32_t *aulHeight);
 
 /* Frames land on their own, the moment a transfer starts (and back to back
  * for a continuous one), without the test picture being drawn into them. */
-void _BenchFramesAtOnce(void);
+void BenchFramesAtOnce(void);
 
-/* Sets up the record on the simulated cameras with _BenchOnDone as its
+/* Sets up the record on the simulated cameras with BenchOnDone as its
  * completion function.  False when set-up failed. */
-bool _BenchSetUpGenie(tGenie *ptGenie);
+bool BenchSetUpGenie(tGenie *ptGenie);
 
 #endif

@@ -38,12 +38,12 @@ class tCollectingReporter : public benchmark::ConsoleReporter {
   tCollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run> &vReports) override {
-    for (const Run &tRun : vReports) _Keep(tRun);
+    for (const Run &tRun : vReports) Keep(tRun);
     ConsoleReporter::ReportRuns(vReports);
   }
 
  private:
-  void _Keep(const Run &tRun) {
+  void Keep(const Run &tRun) {
     tKeptRun &tKept = mapRuns[tRun.run_name.function_name];
     if (tRun.error_occurred) {
       tKept.bFailed = true;
@@ -63,7 +63,7 @@ class tCollectingReporter : public benchmark::ConsoleReporter {
 
 /* Takes --fennick_figures=PATH out of the command line, so that Google
  * Benchmark sees only its own flags.  Returns the path or null. */
-const char *_TakeFiguresPath(int *piArgc, char **argv) {
+const char *TakeFiguresPath(int *piArgc, char **argv) {
   const char *szPath = nullptr;
   int iOut = 0;
   for (int i = 0; i < *piArgc; ++i) {
@@ -87,7 +87,7 @@ enum eBenchOutcome : uint32_t {
 
 /* The quantity a figure takes from a run (counter szCounter for a counter
  * figure), scaled to its unit. */
-eBenchOutcome _Quantity(const std::map<std::string, tKeptRun> &mapRuns, const char *szRun, const char *szCounter,
+eBenchOutcome Quantity(const std::map<std::string, tKeptRun> &mapRuns, const char *szRun, const char *szCounter,
                         const tBenchFigure &tFigure, double *pdValue) {
   if (szRun == nullptr) return kBenchNotRun;
   const auto itRun = mapRuns.find(szRun);
@@ -104,7 +104,7 @@ eBenchOutcome _Quantity(const std::map<std::string, tKeptRun> &mapRuns, const ch
   return kBenchMeasured;
 }
 
-void _FormatNumber(char *szOut, size_t ulSize, bool bKnown, double dValue) {
+void FormatNumber(char *szOut, size_t ulSize, bool bKnown, double dValue) {
   if (!bKnown || !isfinite(dValue)) {
     snprintf(szOut, ulSize, "%s", kszNoValue);
   } else {
@@ -116,12 +116,12 @@ void _FormatNumber(char *szOut, size_t ulSize, bool bKnown, double dValue) {
  * neither of whose runs ran (left out by --benchmark_filter) is skipped,
  * and one of whose runs was left out shows "-" for it.  Returns false when
  * a run failed or lacks its counter. */
-bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchFigure &tFigure, FILE *pfFigures) {
+bool ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchFigure &tFigure, FILE *pfFigures) {
   double dValue = 0.0;
   double dBaseline = 0.0;
   const char *szBaselineCounter = tFigure.szBaselineCounter != nullptr ? tFigure.szBaselineCounter : tFigure.szCounter;
-  const eBenchOutcome eValue = _Quantity(mapRuns, tFigure.szLibraryRun, tFigure.szCounter, tFigure, &dValue);
-  const eBenchOutcome eBaseline = _Quantity(mapRuns, tFigure.szBaselineRun, szBaselineCounter, tFigure, &dBaseline);
+  const eBenchOutcome eValue = Quantity(mapRuns, tFigure.szLibraryRun, tFigure.szCounter, tFigure, &dValue);
+  const eBenchOutcome eBaseline = Quantity(mapRuns, tFigure.szBaselineRun, szBaselineCounter, tFigure, &dBaseline);
   if (eValue == kBenchNotRun && eBaseline == kBenchNotRun) return true;
   const bool bValue = eValue == kBenchMeasured;
   const bool bBaseline = eBaseline == kBenchMeasured;
@@ -133,9 +133,9 @@ bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchF
   char szValue[32];
   char szBaseline[32];
   char szRatio[32];
-  _FormatNumber(szValue, sizeof(szValue), bValue, dValue);
-  _FormatNumber(szBaseline, sizeof(szBaseline), bBaseline, dBaseline);
-  _FormatNumber(szRatio, sizeof(szRatio), bRatio, dRatio);
+  FormatNumber(szValue, sizeof(szValue), bValue, dValue);
+  FormatNumber(szBaseline, sizeof(szBaseline), bBaseline, dBaseline);
+  FormatNumber(szRatio, sizeof(szRatio), bRatio, dRatio);
   printf("figure %-32s %12s %-12s baseline %12s  ratio %8s  %s\n", tFigure.szName, szValue, tFigure.szUnit, szBaseline,
          szRatio, tFigure.szWhat);
   if (pfFigures != nullptr) {
@@ -147,8 +147,8 @@ bool _ReportFigure(const std::map<std::string, tKeptRun> &mapRuns, const tBenchF
 
 }  // namespace
 
-int _BenchMain(int argc, char **argv, const tBenchFigure *atFigures, uint32_t ulFigures) {
-  const char *szFiguresPath = _TakeFiguresPath(&argc, argv);
+int BenchMain(int argc, char **argv, const tBenchFigure *atFigures, uint32_t ulFigures) {
+  const char *szFiguresPath = TakeFiguresPath(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -166,7 +166,7 @@ int _BenchMain(int argc, char **argv, const tBenchFigure *atFigures, uint32_t ul
   }
   bool bAll = true;
   for (uint32_t f = 0; f < ulFigures; ++f) {
-    if (!_ReportFigure(tReporter.mapRuns, atFigures[f], pfFigures)) bAll = false;
+    if (!ReportFigure(tReporter.mapRuns, atFigures[f], pfFigures)) bAll = false;
   }
   if (pfFigures != nullptr) fclose(pfFigures);
   fflush(stdout);

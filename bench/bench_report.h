@@ -6,7 +6,7 @@
  * of work is long enough to time on its own, in turns within one run, each
  * with a counter of its own.  A figure names the library's run and counter
  * and the baseline's run and counter, the quantity to take from each; the
- * program's main hands its table of figures to _BenchMain, which runs the
+ * program's main hands its table of figures to BenchMain, which runs the
  * benchmarks, computes value, baseline and ratio from the median of the
  * repetitions (or the only run), prints them and appends them, one
  * tab-separated line each, to the file given with --fennick_figures=PATH.
@@ -41,6 +41,6 @@ typedef struct tBenchFigure {
 /* Runs the benchmarks registered so far with Google Benchmark's usual
  * command line, then computes and reports the figures.  Returns the exit
  * status: non-zero when a benchmark failed or a figure's runs are missing. */
-int _BenchMain(int argc, char **argv, const tBenchFigure *atFigures, uint32_t ulFigures);
+int BenchMain(int argc, char **argv, const tBenchFigure *atFigures, uint32_t ulFigures);
 
 #endif

@@ -74,13 +74,13 @@ struct tCopyCase {
 tCopyCase s_atCases[kulSizes * kulLayouts];
 CORHANDLE s_ahBuffers[kulSizes];
 
-size_t _FrameBytes(const tCopyCase &tCase) {
+size_t FrameBytes(const tCopyCase &tCase) {
   return static_cast<size_t>(tCase.tSize.iWidth) * static_cast<size_t>(tCase.tSize.iHeight);
 }
 
 /* The camera library's reads alone, as the callback makes them.  False
  * when one failed. */
-bool _CopyByReads(tCopyCase *ptCase) {
+bool CopyByReads(tCopyCase *ptCase) {
   const uint32_t ulRowBytes = static_cast<uint32_t>(ptCase->tSize.iWidth);
   const uint32_t ulRows = static_cast<uint32_t>(ptCase->tSize.iHeight);
   const CORHANDLE hBuffer = ptCase->tEntry.hBuffer;
@@ -98,10 +98,10 @@ bool _CopyByReads(tCopyCase *ptCase) {
   return bOk;
 }
 
-void _CopyByMemcpy(tCopyCase *ptCase) {
+void CopyByMemcpy(tCopyCase *ptCase) {
   uint8_t *pbDest = ptCase->tHost.abPixels.data();
   if (!ptCase->bStrided) {
-    memcpy(pbDest, ptCase->pbSource, _FrameBytes(*ptCase));
+    memcpy(pbDest, ptCase->pbSource, FrameBytes(*ptCase));
     return;
   }
   const size_t ulRowBytes = static_cast<size_t>(ptCase->tSize.iWidth);
@@ -112,24 +112,24 @@ void _CopyByMemcpy(tCopyCase *ptCase) {
 
 /* Copies the frame one way and returns the nanoseconds it took; a failed
  * read counts into *pbFailed. */
-double _TimeCopy(tCopyCase *ptCase, eCopyWay eWay, bool *pbFailed) {
+double TimeCopy(tCopyCase *ptCase, eCopyWay eWay, bool *pbFailed) {
   const auto tStart = std::chrono::steady_clock::now();
   switch (eWay) {
     case kWayLibrary:
       _FrameCallback(&ptCase->tEntry, COR_XFER_EVENT_END_OF_FRAME, kulEventCount);
       break;
     case kWayReads:
-      *pbFailed |= !_CopyByReads(ptCase);
+      *pbFailed |= !CopyByReads(ptCase);
       break;
     default:
-      _CopyByMemcpy(ptCase);
+      CopyByMemcpy(ptCase);
       break;
   }
   benchmark::ClobberMemory();
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tStart).count();
 }
 
-void _CopyInTurns(benchmark::State &tState, tCopyCase *ptCase) {
+void CopyInTurns(benchmark::State &tState, tCopyCase *ptCase) {
   double adNs[kWayCount] = {};
   bool bFailed = false;
   uint32_t ulFirst = 0;
@@ -138,7 +138,7 @@ void _CopyInTurns(benchmark::State &tState, tCopyCase *ptCase) {
     // favoured by the caches the one before it left.
     for (uint32_t w = 0; w < kWayCount; ++w) {
       const eCopyWay eWay = static_cast<eCopyWay>((ulFirst + w) % kWayCount);
-      adNs[eWay] += _TimeCopy(ptCase, eWay, &bFailed);
+      adNs[eWay] += TimeCopy(ptCase, eWay, &bFailed);
     }
     ulFirst = (ulFirst + 1) % kWayCount;
   }
@@ -146,13 +146,13 @@ void _CopyInTurns(benchmark::State &tState, tCopyCase *ptCase) {
     tState.SkipWithError("a buffer read failed");
     return;
   }
-  const double dBytes = static_cast<double>(tState.iterations()) * static_cast<double>(_FrameBytes(*ptCase));
+  const double dBytes = static_cast<double>(tState.iterations()) * static_cast<double>(FrameBytes(*ptCase));
   for (uint32_t w = 0; w < kWayCount; ++w) tState.counters[kaszWayCounter[w]] = dBytes / (adNs[w] * kdSecondsPerNs);
 }
 
 /* Makes the simulated buffers, one per size, and the cases around them. */
-bool _PrepareCases(void) {
-  if (!_BenchUseCameras(0, nullptr, nullptr) || CorManOpen() != 0) return false;
+bool PrepareCases(void) {
+  if (!BenchUseCameras(0, nullptr, nullptr) || CorManOpen() != 0) return false;
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hSystem = 0;
   if (CorManGetServerByIndex(kiSystemServerIndex, szName, &hSystem) != 0) return false;
@@ -171,7 +171,7 @@ bool _PrepareCases(void) {
       ptCase->tSize = katSizes[s];
       ptCase->bStrided = l != 0;
       const int32_t iPitch = ptCase->tSize.iWidth + (ptCase->bStrided ? kiStrideExtraBytes : 0);
-      _BenchHostInit(&ptCase->tHost, 0, ptCase->tSize.iWidth, ptCase->tSize.iHeight, iPitch);
+      BenchHostInit(&ptCase->tHost, 0, ptCase->tSize.iWidth, ptCase->tSize.iHeight, iPitch);
       ptCase->pbSource = pbBufferBytes;
       memset(&ptCase->tRecord, 0, sizeof(ptCase->tRecord));
       memset(&ptCase->tEntry, 0, sizeof(ptCase->tEntry));
@@ -191,7 +191,7 @@ char s_aszRun[kulSizes * kulLayouts][kulNameSize];
 char s_aszFigure[kulSizes * kulLayouts][kulNameSize];
 char s_aszReadsFigure[kulSizes * kulLayouts][kulNameSize];
 
-tBenchFigure _CopyFigure(const char *szName, const char *szRun, eCopyWay eBaseline, bool bInResults,
+tBenchFigure CopyFigure(const char *szName, const char *szRun, eCopyWay eBaseline, bool bInResults,
                          const char *szWhat) {
   return tBenchFigure{
       szName, szRun, szRun,      kBenchCounter, kaszWayCounter[kWayLibrary], kaszWayCounter[eBaseline], kdGigaPerUnit,
@@ -201,7 +201,7 @@ tBenchFigure _CopyFigure(const char *szName, const char *szRun, eCopyWay eBaseli
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (!_PrepareCases()) {
+  if (!PrepareCases()) {
     fprintf(stderr, "the simulated frame buffers could not be made\n");
     return 1;
   }
@@ -219,8 +219,8 @@ int main(int argc, char **argv) {
       snprintf(s_aszFigure[c], kulNameSize, "copy_%s_%dx%d", szLayout, ptCase->tSize.iWidth, ptCase->tSize.iHeight);
       snprintf(s_aszReadsFigure[c], kulNameSize, "copy_%s_%dx%d_vs_reads", szLayout, ptCase->tSize.iWidth,
                ptCase->tSize.iHeight);
-      benchmark::RegisterBenchmark(s_aszRun[c], _CopyInTurns, ptCase);
-      atFigures[ulFigures++] = _CopyFigure(s_aszFigure[c], s_aszRun[c], kWayMemcpy, true,
+      benchmark::RegisterBenchmark(s_aszRun[c], CopyInTurns, ptCase);
+      atFigures[ulFigures++] = CopyFigure(s_aszFigure[c], s_aszRun[c], kWayMemcpy, true,
                                            ptCase->bStrided ? "_FrameCallback, one read per row, vs memcpy per row"
                                                             : "_FrameCallback, one read, vs one memcpy");
     }
@@ -228,11 +228,11 @@ int main(int argc, char **argv) {
   for (uint32_t l = 0; l < kulLayouts; ++l) {
     for (uint32_t s = 0; s < kulSizes; ++s) {
       const uint32_t c = s * kulLayouts + l;
-      atFigures[ulFigures++] = _CopyFigure(s_aszReadsFigure[c], s_aszRun[c], kWayReads, false,
+      atFigures[ulFigures++] = CopyFigure(s_aszReadsFigure[c], s_aszRun[c], kWayReads, false,
                                            "_FrameCallback vs the same camera-library reads made directly");
     }
   }
-  const int iExit = _BenchMain(argc, argv, atFigures, ulFigures);
+  const int iExit = BenchMain(argc, argv, atFigures, ulFigures);
   for (tCopyCase &tCase : s_atCases) CloseHandle(tCase.tEntry.hDoneEvent);
   CorSimReset();
   return iExit;

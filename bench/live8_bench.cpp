@@ -83,28 +83,28 @@ struct tSnapshot {
   uint64_t ullAllocations;
 };
 
-double _ProcessCpuSeconds(void) {
+double ProcessCpuSeconds(void) {
   struct timespec tNow;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &tNow);
   return static_cast<double>(tNow.tv_sec) + static_cast<double>(tNow.tv_nsec) / kdNsPerSecond;
 }
 
-void _TakeSnapshot(tSnapshot *ptSnapshot) {
+void TakeSnapshot(tSnapshot *ptSnapshot) {
   for (uint32_t i = 0; i < kulCameras; ++i) ptSnapshot->aulLanded[i] = CorSimFramesLanded(i);
-  ptSnapshot->dCpuSeconds = _ProcessCpuSeconds();
+  ptSnapshot->dCpuSeconds = ProcessCpuSeconds();
   ptSnapshot->tWall = std::chrono::steady_clock::now();
-  ptSnapshot->ullAllocations = _BenchHeapAllocations();
+  ptSnapshot->ullAllocations = BenchHeapAllocations();
 }
 
 /* Waits out the warm-up, then measures one window of the load that is
  * running, and puts the figures of the window into the run's counters. */
-void _MeasureWindow(benchmark::State &tState) {
+void MeasureWindow(benchmark::State &tState) {
   std::this_thread::sleep_for(kWarmUp);
   tSnapshot tBefore;
   tSnapshot tAfter;
-  _TakeSnapshot(&tBefore);
+  TakeSnapshot(&tBefore);
   for (auto _ : tState) std::this_thread::sleep_for(kWindow);
-  _TakeSnapshot(&tAfter);
+  TakeSnapshot(&tAfter);
 
   const double dSeconds = std::chrono::duration<double>(tAfter.tWall - tBefore.tWall).count();
   double dTotal = 0.0;
@@ -135,15 +135,15 @@ void _MeasureWindow(benchmark::State &tState) {
   tState.counters[kszAllocsPerFrame] = static_cast<double>(tAfter.ullAllocations - tBefore.ullAllocations) / dTotal;
 }
 
-bool _UseEightCameras(void) {
+bool UseEightCameras(void) {
   uint32_t aulWidth[kulCameras];
   uint32_t aulHeight[kulCameras];
   for (uint32_t i = 0; i < kulCameras; ++i) {
     aulWidth[i] = kulWidth;
     aulHeight[i] = kulHeight;
   }
-  if (!_BenchUseCameras(kulCameras, aulWidth, aulHeight)) return false;
-  _BenchFramesAtOnce();
+  if (!BenchUseCameras(kulCameras, aulWidth, aulHeight)) return false;
+  BenchFramesAtOnce();
   return true;
 }
 
@@ -157,7 +157,7 @@ struct tLibraryDriver {
   uint64_t ullFailures;
 };
 
-void _DriveSingleFrames(tLibraryDriver *ptDriver) {
+void DriveSingleFrames(tLibraryDriver *ptDriver) {
   const int32_t lUserVal = ptDriver->ptHost->tSettings.nHostCam;
   while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
     int32_t iStatus = 0;
@@ -167,9 +167,9 @@ void _DriveSingleFrames(tLibraryDriver *ptDriver) {
   }
 }
 
-void _Live8Library(benchmark::State &tState) {
+void Live8Library(benchmark::State &tState) {
   tGenie tRecord;
-  if (!_UseEightCameras() || !_BenchSetUpGenie(&tRecord)) {
+  if (!UseEightCameras() || !BenchSetUpGenie(&tRecord)) {
     tState.SkipWithError("set-up on the simulated cameras failed");
     return;
   }
@@ -186,9 +186,9 @@ void _Live8Library(benchmark::State &tState) {
   for (uint32_t i = 0; i < kulCameras; ++i) {
     if (i != kulLiveCamera) atDrivers.push_back(tLibraryDriver{&tRecord, &s_atHosts[i], &bStop, 0});
   }
-  for (tLibraryDriver &tDriver : atDrivers) athDrivers.emplace_back(_DriveSingleFrames, &tDriver);
+  for (tLibraryDriver &tDriver : atDrivers) athDrivers.emplace_back(DriveSingleFrames, &tDriver);
 
-  _MeasureWindow(tState);
+  MeasureWindow(tState);
 
   bStop.store(true);
   for (std::thread &thDriver : athDrivers) thDriver.join();
@@ -212,7 +212,7 @@ struct tCopyTarget {
   std::atomic<uint64_t> ullFailures{0};
 };
 
-uint32_t COR_CALL _CopyOnly(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+uint32_t COR_CALL CopyOnly(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   (void)ulEventType;
   (void)ulEventCount;
   tCopyTarget *ptTarget = static_cast<tCopyTarget *>(pContext);
@@ -224,7 +224,7 @@ uint32_t COR_CALL _CopyOnly(void *pContext, uint32_t ulEventType, uint32_t ulEve
 
 /* Opens camera iCam with a buffer and a connected transfer whose callback
  * copies into the camera's host image. */
-bool _OpenBareCamera(uint32_t iCam, CORHANDLE hSystem, tCopyTarget *ptTarget, CORHANDLE *phDevice, CORHANDLE *phXfer) {
+bool OpenBareCamera(uint32_t iCam, CORHANDLE hSystem, tCopyTarget *ptTarget, CORHANDLE *phDevice, CORHANDLE *phXfer) {
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hServer = 0;
   if (CorManGetServerByIndex(static_cast<int32_t>(iCam + 1), szName, &hServer) != 0) return false;
@@ -237,7 +237,7 @@ bool _OpenBareCamera(uint32_t iCam, CORHANDLE hSystem, tCopyTarget *ptTarget, CO
   ptTarget->pbDest = s_atHosts[iCam].abPixels.data();
   ptTarget->ulBytes = kulWidth * kulHeight;
   if (CorXferNew(hServer, hDevice, ptTarget->hBuffer, nullptr, phXfer) != 0) return false;
-  if (CorXferRegisterCallback(*phXfer, COR_XFER_EVENT_END_OF_FRAME, _CopyOnly, ptTarget) != 0) return false;
+  if (CorXferRegisterCallback(*phXfer, COR_XFER_EVENT_END_OF_FRAME, CopyOnly, ptTarget) != 0) return false;
   return CorXferConnect(*phXfer) == 0;
 }
 
@@ -251,7 +251,7 @@ struct tBareDriver {
 typedef void (*tBareDriveFn)(tBareDriver *ptDriver);
 
 /* One start and one wait per frame: the least a single frame takes. */
-void _DriveBareFrames(tBareDriver *ptDriver) {
+void DriveBareFrames(tBareDriver *ptDriver) {
   while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
     if (CorXferStart(ptDriver->hXfer, kulOneFrame) != 0 || CorXferWait(ptDriver->hXfer, kulWaitMs) != 0) {
       ++ptDriver->ullFailures;
@@ -259,16 +259,16 @@ void _DriveBareFrames(tBareDriver *ptDriver) {
   }
 }
 
-bool _WriteBareFeature(CORHANDLE hDevice, const char *szName, int32_t lValue) {
+bool WriteBareFeature(CORHANDLE hDevice, const char *szName, int32_t lValue) {
   return CorAcqDeviceSetFeatureValueByName(hDevice, szName, &lValue, sizeof(lValue)) == 0;
 }
 
 /* The camera-library calls of the library's single frame, bare. */
-void _DriveBareLibraryCalls(tBareDriver *ptDriver) {
+void DriveBareLibraryCalls(tBareDriver *ptDriver) {
   while (!ptDriver->pbStop->load(std::memory_order_relaxed)) {
     const bool bOk = CorXferWait(ptDriver->hXfer, kulWaitMs) == 0 &&
-                     _WriteBareFeature(ptDriver->hDevice, kszFrameRate, klFrameRateMilliHz) &&
-                     _WriteBareFeature(ptDriver->hDevice, kszExposureTime, klExposureUs) &&
+                     WriteBareFeature(ptDriver->hDevice, kszFrameRate, klFrameRateMilliHz) &&
+                     WriteBareFeature(ptDriver->hDevice, kszExposureTime, klExposureUs) &&
                      CorXferStart(ptDriver->hXfer, kulOneFrame) == 0 && CorXferWait(ptDriver->hXfer, kulWaitMs) == 0;
     if (!bOk) ++ptDriver->ullFailures;
   }
@@ -276,16 +276,16 @@ void _DriveBareLibraryCalls(tBareDriver *ptDriver) {
 
 /* The simulator alone: camera 0 continuous, cameras 1..7 driven by
  * pfnDrive on threads of their own, every frame copied by the callback. */
-void _Live8Bare(benchmark::State &tState, tBareDriveFn pfnDrive) {
+void Live8Bare(benchmark::State &tState, tBareDriveFn pfnDrive) {
   tCopyTarget atTargets[kulCameras];
   CORHANDLE ahDevice[kulCameras] = {};
   CORHANDLE ahXfer[kulCameras] = {};
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hSystem = 0;
   bool bOpen =
-      _UseEightCameras() && CorManOpen() == 0 && CorManGetServerByIndex(kiSystemServerIndex, szName, &hSystem) == 0;
+      UseEightCameras() && CorManOpen() == 0 && CorManGetServerByIndex(kiSystemServerIndex, szName, &hSystem) == 0;
   for (uint32_t i = 0; bOpen && i < kulCameras; ++i) {
-    bOpen = _OpenBareCamera(i, hSystem, &atTargets[i], &ahDevice[i], &ahXfer[i]);
+    bOpen = OpenBareCamera(i, hSystem, &atTargets[i], &ahDevice[i], &ahXfer[i]);
   }
   if (!bOpen || CorXferStart(ahXfer[kulLiveCamera], COR_XFER_COUNT_CONTINUOUS) != 0) {
     tState.SkipWithError("the simulated cameras could not be opened");
@@ -301,7 +301,7 @@ void _Live8Bare(benchmark::State &tState, tBareDriveFn pfnDrive) {
   }
   for (tBareDriver &tDriver : atDrivers) athDrivers.emplace_back(pfnDrive, &tDriver);
 
-  _MeasureWindow(tState);
+  MeasureWindow(tState);
 
   bStop.store(true);
   for (std::thread &thDriver : athDrivers) thDriver.join();
@@ -315,8 +315,8 @@ void _Live8Bare(benchmark::State &tState, tBareDriveFn pfnDrive) {
   if (ullFailures != 0) tState.SkipWithError("a simulated transfer or read failed");
 }
 
-void _Live8Baseline(benchmark::State &tState) { _Live8Bare(tState, _DriveBareFrames); }
-void _Live8SameCalls(benchmark::State &tState) { _Live8Bare(tState, _DriveBareLibraryCalls); }
+void Live8Baseline(benchmark::State &tState) { Live8Bare(tState, DriveBareFrames); }
+void Live8SameCalls(benchmark::State &tState) { Live8Bare(tState, DriveBareLibraryCalls); }
 
 constexpr tBenchFigure katFigures[] = {
     {"live8_cpu_per_frame", "live8/library", "live8/baseline", kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
@@ -344,21 +344,21 @@ constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);
 
 int main(int argc, char **argv) {
   for (uint32_t i = 0; i < kulCameras; ++i) {
-    _BenchHostInit(&s_atHosts[i], static_cast<int16_t>(i), kulWidth, kulHeight, kulWidth);
+    BenchHostInit(&s_atHosts[i], static_cast<int16_t>(i), kulWidth, kulHeight, kulWidth);
   }
-  benchmark::RegisterBenchmark("live8/library", _Live8Library)
+  benchmark::RegisterBenchmark("live8/library", Live8Library)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("live8/baseline", _Live8Baseline)
+  benchmark::RegisterBenchmark("live8/baseline", Live8Baseline)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("live8/same_calls", _Live8SameCalls)
+  benchmark::RegisterBenchmark("live8/same_calls", Live8SameCalls)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  const int iExit = _BenchMain(argc, argv, katFigures, kulFigures);
+  const int iExit = BenchMain(argc, argv, katFigures, kulFigures);
   CorSimReset();
   return iExit;
 }

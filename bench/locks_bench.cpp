@@ -40,7 +40,7 @@ tGenie s_tGenie;
 tBenchHost s_atOwnCamera[kulCameras]; /* object i asks about host camera i */
 tBenchHost s_atOneCamera[kulCameras]; /* every object asks about host camera 0 */
 
-void _ReadHold(benchmark::State &tState) {
+void ReadHold(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
     GET_READ_LOCK(&tWord.lWord);
@@ -51,7 +51,7 @@ void _ReadHold(benchmark::State &tState) {
 
 /* The bare operations need no result, so the compiler may use their
  * cheapest form: the floor, not a copy of the lock's code. */
-void _ReadHoldBaseline(benchmark::State &tState) {
+void ReadHoldBaseline(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
     __atomic_add_fetch(&tWord.lWord, 1, __ATOMIC_SEQ_CST);
@@ -59,7 +59,7 @@ void _ReadHoldBaseline(benchmark::State &tState) {
   }
 }
 
-void _WriteLock(benchmark::State &tState) {
+void WriteLock(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
     if (!GET_WRITE_LOCK(&tWord.lWord)) {
@@ -72,7 +72,7 @@ void _WriteLock(benchmark::State &tState) {
 
 /* The write lock's two interlocked operations, bare: the compare-exchange
  * that takes it and the addition that gives it back. */
-void _WriteLockBaseline(benchmark::State &tState) {
+void WriteLockBaseline(benchmark::State &tState) {
   tAlignedWord tWord{0};
   for (auto _ : tState) {
     int32_t lExpected = 0;
@@ -81,7 +81,7 @@ void _WriteLockBaseline(benchmark::State &tState) {
   }
 }
 
-void _StatusCalls(benchmark::State &tState, const tBenchHost *atHosts) {
+void StatusCalls(benchmark::State &tState, const tBenchHost *atHosts) {
   const tBenchHost *ptHost = &atHosts[tState.thread_index()];
   int32_t iState = -1;
   int32_t iError = -1;
@@ -98,7 +98,7 @@ void _StatusCalls(benchmark::State &tState, const tBenchHost *atHosts) {
 
 /* The read hold's two interlocked operations, bare, on one word that every
  * thread shares, as every status call shares the record's word. */
-void _SharedWordBaseline(benchmark::State &tState) {
+void SharedWordBaseline(benchmark::State &tState) {
   for (auto _ : tState) {
     __atomic_add_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST);
     __atomic_sub_fetch(&s_tSharedWord.lWord, 1, __ATOMIC_SEQ_CST);
@@ -107,8 +107,8 @@ void _SharedWordBaseline(benchmark::State &tState) {
       benchmark::Counter(static_cast<double>(tState.iterations()), benchmark::Counter::kAvgThreadsRate);
 }
 
-void _StatusOwnCamera(benchmark::State &tState) { _StatusCalls(tState, s_atOwnCamera); }
-void _StatusOneCamera(benchmark::State &tState) { _StatusCalls(tState, s_atOneCamera); }
+void StatusOwnCamera(benchmark::State &tState) { StatusCalls(tState, s_atOwnCamera); }
+void StatusOneCamera(benchmark::State &tState) { StatusCalls(tState, s_atOneCamera); }
 
 /* Names of the status runs and figures, made once for every thread count. */
 char s_aszOwnRun[kulThreadCounts][kulNameSize];
@@ -126,20 +126,20 @@ constexpr tBenchFigure katLockFigures[] = {
 };
 constexpr uint32_t kulLockFigures = sizeof(katLockFigures) / sizeof(katLockFigures[0]);
 
-tBenchFigure _StatusFigure(const char *szName, const char *szRun, const char *szBaselineRun, bool bInResults,
+tBenchFigure StatusFigure(const char *szName, const char *szRun, const char *szBaselineRun, bool bInResults,
                            const char *szWhat) {
   return tBenchFigure{szName,           szRun, szBaselineRun, kBenchCounter, kszCallsCounter, nullptr, 1.0,
                       "calls/s/thread", true,  bInResults,    szWhat};
 }
 
-bool _SetUpStatusCameras(void) {
+bool SetUpStatusCameras(void) {
   uint32_t aulSide[kulCameras];
   for (uint32_t i = 0; i < kulCameras; ++i) aulSide[i] = kulStatusImageSide;
-  if (!_BenchUseCameras(kulCameras, aulSide, aulSide) || !_BenchSetUpGenie(&s_tGenie)) return false;
+  if (!BenchUseCameras(kulCameras, aulSide, aulSide) || !BenchSetUpGenie(&s_tGenie)) return false;
   for (uint32_t i = 0; i < kulCameras; ++i) {
-    _BenchHostInit(&s_atOwnCamera[i], static_cast<int16_t>(i), kulStatusImageSide, kulStatusImageSide,
+    BenchHostInit(&s_atOwnCamera[i], static_cast<int16_t>(i), kulStatusImageSide, kulStatusImageSide,
                    kulStatusImageSide);
-    _BenchHostInit(&s_atOneCamera[i], 0, kulStatusImageSide, kulStatusImageSide, kulStatusImageSide);
+    BenchHostInit(&s_atOneCamera[i], 0, kulStatusImageSide, kulStatusImageSide, kulStatusImageSide);
   }
   return true;
 }
@@ -147,14 +147,14 @@ bool _SetUpStatusCameras(void) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (!_SetUpStatusCameras()) {
+  if (!SetUpStatusCameras()) {
     fprintf(stderr, "set-up on the simulated cameras failed\n");
     return 1;
   }
-  benchmark::RegisterBenchmark("read_hold/library", _ReadHold);
-  benchmark::RegisterBenchmark("read_hold/baseline", _ReadHoldBaseline);
-  benchmark::RegisterBenchmark("write_lock/library", _WriteLock);
-  benchmark::RegisterBenchmark("write_lock/baseline", _WriteLockBaseline);
+  benchmark::RegisterBenchmark("read_hold/library", ReadHold);
+  benchmark::RegisterBenchmark("read_hold/baseline", ReadHoldBaseline);
+  benchmark::RegisterBenchmark("write_lock/library", WriteLock);
+  benchmark::RegisterBenchmark("write_lock/baseline", WriteLockBaseline);
 
   tBenchFigure atFigures[kulLockFigures + 3 * kulThreadCounts];
   uint32_t ulFigures = 0;
@@ -167,25 +167,25 @@ int main(int argc, char **argv) {
     snprintf(s_aszOneFigure[t], kulNameSize, "status_threads_%d_same", iThreads);
     snprintf(s_aszSharedRun[t], kulNameSize, "shared_word/%d", iThreads);
     snprintf(s_aszSharedFigure[t], kulNameSize, "status_threads_%d_vs_shared_word", iThreads);
-    benchmark::RegisterBenchmark(s_aszOwnRun[t], _StatusOwnCamera)->Threads(iThreads)->UseRealTime();
-    benchmark::RegisterBenchmark(s_aszOneRun[t], _StatusOneCamera)->Threads(iThreads)->UseRealTime();
-    benchmark::RegisterBenchmark(s_aszSharedRun[t], _SharedWordBaseline)->Threads(iThreads)->UseRealTime();
+    benchmark::RegisterBenchmark(s_aszOwnRun[t], StatusOwnCamera)->Threads(iThreads)->UseRealTime();
+    benchmark::RegisterBenchmark(s_aszOneRun[t], StatusOneCamera)->Threads(iThreads)->UseRealTime();
+    benchmark::RegisterBenchmark(s_aszSharedRun[t], SharedWordBaseline)->Threads(iThreads)->UseRealTime();
   }
   // The single thread is every count's baseline, so its runs are named
   // before the figures refer to them.
   for (uint32_t t = 0; t < kulThreadCounts; ++t) {
-    atFigures[ulFigures++] = _StatusFigure(s_aszOwnFigure[t], s_aszOwnRun[t], s_aszOwnRun[0], true,
+    atFigures[ulFigures++] = StatusFigure(s_aszOwnFigure[t], s_aszOwnRun[t], s_aszOwnRun[0], true,
                                            "ztGenieAcquireStatus, each thread its own camera, vs 1 thread");
   }
   for (uint32_t t = 0; t < kulThreadCounts; ++t) {
-    atFigures[ulFigures++] = _StatusFigure(s_aszOneFigure[t], s_aszOneRun[t], s_aszOneRun[0], true,
+    atFigures[ulFigures++] = StatusFigure(s_aszOneFigure[t], s_aszOneRun[t], s_aszOneRun[0], true,
                                            "ztGenieAcquireStatus, all threads one camera, vs 1 thread");
   }
   for (uint32_t t = 0; t < kulThreadCounts; ++t) {
-    atFigures[ulFigures++] = _StatusFigure(s_aszSharedFigure[t], s_aszOwnRun[t], s_aszSharedRun[t], false,
+    atFigures[ulFigures++] = StatusFigure(s_aszSharedFigure[t], s_aszOwnRun[t], s_aszSharedRun[t], false,
                                            "ztGenieAcquireStatus (own cameras) vs bare inc + dec of one shared word");
   }
-  const int iExit = _BenchMain(argc, argv, atFigures, ulFigures);
+  const int iExit = BenchMain(argc, argv, atFigures, ulFigures);
   ztGenieTearDown(&s_tGenie);
   CorSimReset();
   return iExit;

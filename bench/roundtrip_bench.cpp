@@ -68,7 +68,7 @@ struct tEventPartner {
   size_t ulBytes; /* copied by the partner on every ping; may be 0 */
 };
 
-void _PartnerMain(tEventPartner *ptPartner) {
+void PartnerMain(tEventPartner *ptPartner) {
   for (;;) {
     WaitForSingleObject(ptPartner->hPing, INFINITE);
     ResetEvent(ptPartner->hPing);
@@ -80,7 +80,7 @@ void _PartnerMain(tEventPartner *ptPartner) {
 
 /* Prepares the partner of the host's camera; false when the camera's
  * frame buffer is not the size of the host's image. */
-bool _StartPartner(tBenchHost *ptHost, tEventPartner *ptPartner, std::thread *pthPartner) {
+bool StartPartner(tBenchHost *ptHost, tEventPartner *ptPartner, std::thread *pthPartner) {
   const size_t ulBytes = ptHost->abPixels.size();
   const int32_t iSlot = ptHost->tSettings.nHostCam;  // set-up maps host camera i to slot i here
   uint32_t ulBufferBytes = 0;
@@ -92,11 +92,11 @@ bool _StartPartner(tBenchHost *ptHost, tEventPartner *ptPartner, std::thread *pt
   if (ptPartner->pbSource == nullptr || ulBufferBytes != ulBytes) return false;
   ptPartner->hPing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ptPartner->hPong = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  *pthPartner = std::thread(_PartnerMain, ptPartner);
+  *pthPartner = std::thread(PartnerMain, ptPartner);
   return true;
 }
 
-void _StopPartner(tEventPartner *ptPartner, std::thread *pthPartner) {
+void StopPartner(tEventPartner *ptPartner, std::thread *pthPartner) {
   ptPartner->bQuit.store(true);
   SetEvent(ptPartner->hPing);
   pthPartner->join();
@@ -115,7 +115,7 @@ struct tDirectRun {
   bool bOk;
 };
 
-uint32_t COR_CALL _DirectCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+uint32_t COR_CALL DirectCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   (void)ulEventType;
   (void)ulEventCount;
   tDirectRun *ptRun = static_cast<tDirectRun *>(pContext);
@@ -126,7 +126,7 @@ uint32_t COR_CALL _DirectCallback(void *pContext, uint32_t ulEventType, uint32_t
   return 0;
 }
 
-void _PrepareDirect(tBenchHost *ptHost, tDirectRun *ptRun) {
+void PrepareDirect(tBenchHost *ptHost, tDirectRun *ptRun) {
   const int32_t iSlot = ptHost->tSettings.nHostCam;  // set-up maps host camera i to slot i here
   ptRun->ptEntry = &tGenieAcq[iSlot];
   ptRun->hXfer = s_tGenie.atCamDev[iSlot].hXfer;
@@ -139,8 +139,8 @@ void _PrepareDirect(tBenchHost *ptHost, tDirectRun *ptRun) {
 
 /* One frame through the camera library alone, in nanoseconds.  The
  * callback is swapped outside the timed part, and Fennick's put back. */
-double _TimeCameraLibrary(tDirectRun *ptRun) {
-  ptRun->bOk &= CorXferRegisterCallback(ptRun->hXfer, COR_XFER_EVENT_END_OF_FRAME, _DirectCallback, ptRun) == 0;
+double TimeCameraLibrary(tDirectRun *ptRun) {
+  ptRun->bOk &= CorXferRegisterCallback(ptRun->hXfer, COR_XFER_EVENT_END_OF_FRAME, DirectCallback, ptRun) == 0;
   const auto tStart = std::chrono::steady_clock::now();
   ResetEvent(ptRun->hDone);
   if (CorXferStart(ptRun->hXfer, GENIE_XFER_ONE_FRAME) == 0) {
@@ -156,7 +156,7 @@ double _TimeCameraLibrary(tDirectRun *ptRun) {
 
 /* One round trip through the library, in nanoseconds; false in *pbOk when
  * it failed. */
-double _TimeLibrary(tBenchHost *ptHost, bool *pbOk) {
+double TimeLibrary(tBenchHost *ptHost, bool *pbOk) {
   int32_t iStatus = 0;
   const auto tStart = std::chrono::steady_clock::now();
   const int32_t iResult = ztGenieAcquire(&ptHost->tObj, kbWait, klUserVal, &iStatus, &s_tGenie);
@@ -166,7 +166,7 @@ double _TimeLibrary(tBenchHost *ptHost, bool *pbOk) {
 }
 
 /* One bare round trip through the two events, in nanoseconds. */
-double _TimeBare(tEventPartner *ptPartner) {
+double TimeBare(tEventPartner *ptPartner) {
   const auto tStart = std::chrono::steady_clock::now();
   SetEvent(ptPartner->hPing);
   WaitForSingleObject(ptPartner->hPong, INFINITE);
@@ -174,42 +174,42 @@ double _TimeBare(tEventPartner *ptPartner) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - tStart).count();
 }
 
-void _RoundTripsInTurns(benchmark::State &tState, tBenchHost *ptHost) {
+void RoundTripsInTurns(benchmark::State &tState, tBenchHost *ptHost) {
   tEventPartner tPartner;
   std::thread thPartner;
-  if (!_StartPartner(ptHost, &tPartner, &thPartner)) {
+  if (!StartPartner(ptHost, &tPartner, &thPartner)) {
     tState.SkipWithError("the simulated frame buffer is not the size of the image");
     return;
   }
   tDirectRun tDirect{};
-  _PrepareDirect(ptHost, &tDirect);
+  PrepareDirect(ptHost, &tDirect);
   double dLibraryNs = 0.0;
   double dBareNs = 0.0;
   double dDirectNs = 0.0;
   bool bOk = true;
   uint32_t ulFirst = 0;
-  const uint64_t ullAllocsBefore = _BenchHeapAllocations();
-  const uint64_t ullDoneBefore = _BenchCompletions();
+  const uint64_t ullAllocsBefore = BenchHeapAllocations();
+  const uint64_t ullDoneBefore = BenchCompletions();
   for (auto _ : tState) {
     // Each way goes first, second and third equally often.
     for (uint32_t w = 0; w < kulWays; ++w) {
       switch ((ulFirst + w) % kulWays) {
         case 0:
-          dLibraryNs += _TimeLibrary(ptHost, &bOk);
+          dLibraryNs += TimeLibrary(ptHost, &bOk);
           break;
         case 1:
-          dBareNs += _TimeBare(&tPartner);
+          dBareNs += TimeBare(&tPartner);
           break;
         default:
-          dDirectNs += _TimeCameraLibrary(&tDirect);
+          dDirectNs += TimeCameraLibrary(&tDirect);
           break;
       }
     }
     ulFirst = (ulFirst + 1) % kulWays;
   }
-  const uint64_t ullAllocs = _BenchHeapAllocations() - ullAllocsBefore;
-  const uint64_t ullDone = _BenchCompletions() - ullDoneBefore;
-  _StopPartner(&tPartner, &thPartner);
+  const uint64_t ullAllocs = BenchHeapAllocations() - ullAllocsBefore;
+  const uint64_t ullDone = BenchCompletions() - ullDoneBefore;
+  StopPartner(&tPartner, &thPartner);
   CloseHandle(tDirect.hDone);
   if (!bOk) {
     tState.SkipWithError("ztGenieAcquire failed");
@@ -230,7 +230,7 @@ void _RoundTripsInTurns(benchmark::State &tState, tBenchHost *ptHost) {
   tState.counters[kszAllocCounter] = static_cast<double>(ullAllocs) / dIterations;
 }
 
-tBenchFigure _TimeFigure(const char *szName, const char *szRun, const char *szBaselineCounter, const char *szWhat) {
+tBenchFigure TimeFigure(const char *szName, const char *szRun, const char *szBaselineCounter, const char *szWhat) {
   return tBenchFigure{szName, szRun, szRun, kBenchCounter, kszLibraryCounter, szBaselineCounter, 1.0,
                       "us",   false, true,  szWhat};
 }
@@ -239,17 +239,17 @@ tBenchFigure _TimeFigure(const char *szName, const char *szRun, const char *szBa
  * their own, on the 1x1 camera, with nothing in flight: the wait for the
  * transfer before the start, programming the camera when nothing changed,
  * and the done event's reset, set and wait. */
-void _StepWaitBeforeStart(benchmark::State &tState) {
+void StepWaitBeforeStart(benchmark::State &tState) {
   const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;
-  const uint32_t ulTimeoutMs = _TimeoutMs(&s_atHosts[0].tObj);
+  const uint32_t ulTimeoutMs = TimeoutMs(&s_atHosts[0].tObj);
   for (auto _ : tState) benchmark::DoNotOptimize(CorXferWait(hXfer, ulTimeoutMs));
 }
 
-void _StepProgramUnchanged(benchmark::State &tState) {
+void StepProgramUnchanged(benchmark::State &tState) {
   for (auto _ : tState) _ProgramCamera(&s_atHosts[0].tObj, 0, &s_tGenie);
 }
 
-void _StepDoneEvent(benchmark::State &tState) {
+void StepDoneEvent(benchmark::State &tState) {
   const HANDLE hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   for (auto _ : tState) {
     ResetEvent(hEvent);
@@ -259,11 +259,11 @@ void _StepDoneEvent(benchmark::State &tState) {
   CloseHandle(hEvent);
 }
 
-tBenchFigure _StepFigure(const char *szName, const char *szRun, const char *szWhat) {
+tBenchFigure StepFigure(const char *szName, const char *szRun, const char *szWhat) {
   return tBenchFigure{szName, szRun, nullptr, kBenchRealTimeNs, nullptr, nullptr, 1.0, "ns", false, false, szWhat};
 }
 
-tBenchFigure _AllocFigure(const char *szName, const char *szRun) {
+tBenchFigure AllocFigure(const char *szName, const char *szRun) {
   return tBenchFigure{szName,
                       szRun,
                       nullptr,
@@ -277,14 +277,14 @@ tBenchFigure _AllocFigure(const char *szName, const char *szRun) {
                       "operator new calls per library + bare round trip (expected 0)"};
 }
 
-bool _SetUp(void) {
-  if (!_BenchUseCameras(kulCameras, kaulWidth, kaulHeight)) return false;
-  _BenchFramesAtOnce();
-  if (!_BenchSetUpGenie(&s_tGenie)) return false;
+bool SetUp(void) {
+  if (!BenchUseCameras(kulCameras, kaulWidth, kaulHeight)) return false;
+  BenchFramesAtOnce();
+  if (!BenchSetUpGenie(&s_tGenie)) return false;
   for (uint32_t i = 0; i < kulCameras; ++i) {
     const int32_t iWidth = static_cast<int32_t>(kaulWidth[i]);
     const int32_t iHeight = static_cast<int32_t>(kaulHeight[i]);
-    _BenchHostInit(&s_atHosts[i], static_cast<int16_t>(i), iWidth, iHeight, iWidth);
+    BenchHostInit(&s_atHosts[i], static_cast<int16_t>(i), iWidth, iHeight, iWidth);
   }
   return true;
 }
@@ -292,34 +292,34 @@ bool _SetUp(void) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (!_SetUp()) {
+  if (!SetUp()) {
     fprintf(stderr, "set-up on the simulated cameras failed\n");
     return 1;
   }
-  benchmark::RegisterBenchmark("roundtrip/1x1", _RoundTripsInTurns, &s_atHosts[0])->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip/1920x1200", _RoundTripsInTurns, &s_atHosts[1])->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip_step/wait_before_start", _StepWaitBeforeStart)->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip_step/program_unchanged", _StepProgramUnchanged)->UseRealTime();
-  benchmark::RegisterBenchmark("roundtrip_step/done_event", _StepDoneEvent)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip/1x1", RoundTripsInTurns, &s_atHosts[0])->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip/1920x1200", RoundTripsInTurns, &s_atHosts[1])->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/wait_before_start", StepWaitBeforeStart)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/program_unchanged", StepProgramUnchanged)->UseRealTime();
+  benchmark::RegisterBenchmark("roundtrip_step/done_event", StepDoneEvent)->UseRealTime();
   const tBenchFigure atFigures[] = {
-      _TimeFigure("roundtrip_1x1", "roundtrip/1x1", kszBaselineCounter,
+      TimeFigure("roundtrip_1x1", "roundtrip/1x1", kszBaselineCounter,
                   "ztGenieAcquire with wait vs two-event round trip"),
-      _TimeFigure("roundtrip_1920x1200", "roundtrip/1920x1200", kszBaselineCounter,
+      TimeFigure("roundtrip_1920x1200", "roundtrip/1920x1200", kszBaselineCounter,
                   "ztGenieAcquire with wait vs two-event round trip + memcpy"),
-      _TimeFigure("roundtrip_1x1_vs_camera_library", "roundtrip/1x1", kszCameraLibraryCounter,
+      TimeFigure("roundtrip_1x1_vs_camera_library", "roundtrip/1x1", kszCameraLibraryCounter,
                   "ztGenieAcquire with wait vs one frame through the camera library directly"),
-      _TimeFigure("roundtrip_1920x1200_vs_camera_library", "roundtrip/1920x1200", kszCameraLibraryCounter,
+      TimeFigure("roundtrip_1920x1200_vs_camera_library", "roundtrip/1920x1200", kszCameraLibraryCounter,
                   "ztGenieAcquire with wait vs one frame through the camera library directly"),
-      _StepFigure("roundtrip_step_wait_before_start", "roundtrip_step/wait_before_start",
+      StepFigure("roundtrip_step_wait_before_start", "roundtrip_step/wait_before_start",
                   "CorXferWait of the ended transfer before each start"),
-      _StepFigure("roundtrip_step_program_unchanged", "roundtrip_step/program_unchanged",
+      StepFigure("roundtrip_step_program_unchanged", "roundtrip_step/program_unchanged",
                   "_ProgramCamera when no setting changed (no camera call)"),
-      _StepFigure("roundtrip_step_done_event", "roundtrip_step/done_event",
+      StepFigure("roundtrip_step_done_event", "roundtrip_step/done_event",
                   "done event: ResetEvent + SetEvent + WaitForSingleObject, no waiter"),
-      _AllocFigure("roundtrip_heap_allocations_1x1", "roundtrip/1x1"),
-      _AllocFigure("roundtrip_heap_allocations_1920x1200", "roundtrip/1920x1200"),
+      AllocFigure("roundtrip_heap_allocations_1x1", "roundtrip/1x1"),
+      AllocFigure("roundtrip_heap_allocations_1920x1200", "roundtrip/1920x1200"),
   };
-  const int iExit = _BenchMain(argc, argv, atFigures, sizeof(atFigures) / sizeof(atFigures[0]));
+  const int iExit = BenchMain(argc, argv, atFigures, sizeof(atFigures) / sizeof(atFigures[0]));
   ztGenieTearDown(&s_tGenie);
   CorSimReset();
   return iExit;

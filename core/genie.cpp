@@ -9,7 +9,7 @@
 // Zero-filled at load: nothing of the system runs when the library loads.
 tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];
 
-int32_t _MapHostCam(const tGenie *ptGenie, const tAcqObject *ptObj) {
+int32_t MapHostCam(const tGenie *ptGenie, const tAcqObject *ptObj) {
   if (ptGenie == nullptr || ptObj == nullptr) return GENIE_EMPTY_SLOT;
   const tCamSettings *ptSettings = ptObj->ptSettings;
   if (ptSettings == nullptr) return GENIE_EMPTY_SLOT;
@@ -22,19 +22,19 @@ int32_t _MapHostCam(const tGenie *ptGenie, const tAcqObject *ptObj) {
   return iSlot;
 }
 
-int32_t _MapOpenSlot(const tGenie *ptGenie, const tAcqObject *ptObj) {
-  const int32_t iSlot = _MapHostCam(ptGenie, ptObj);
+int32_t MapOpenSlot(const tGenie *ptGenie, const tAcqObject *ptObj) {
+  const int32_t iSlot = MapHostCam(ptGenie, ptObj);
   if (iSlot < 0 || AtomicLoad(&ptGenie->atCamDev[iSlot].bOpen) == 0) return GENIE_EMPTY_SLOT;
   return iSlot;
 }
 
-int32_t _TruncToInt32(double dValue) {
+int32_t TruncToInt32(double dValue) {
   if (isnan(dValue)) return 0;
   if (dValue >= 2147483647.0) return INT32_MAX;
   if (dValue <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(dValue);
 }
 
-uint32_t _TimeoutMs(const tAcqObject *ptObj) {
-  return static_cast<uint32_t>(_TruncToInt32(ptObj->ptSettings->dTimeout * GENIE_MS_PER_SECOND));
+uint32_t TimeoutMs(const tAcqObject *ptObj) {
+  return static_cast<uint32_t>(TruncToInt32(ptObj->ptSettings->dTimeout * GENIE_MS_PER_SECOND));
 }

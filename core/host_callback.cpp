@@ -26,7 +26,7 @@ const tGenieAcqEntry *HostCallbackEntry(void) { return t_ptCallbackEntry; }
 
 bool RefuseInCallback(int32_t *piStatus) {
   if (t_ptCallbackEntry == nullptr) return false;
-  _SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
+  SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
   return true;
 }
 

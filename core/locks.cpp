@@ -13,7 +13,7 @@ namespace {
  * word from the bare mark, and it sets it only on a word that holds nothing
  * but read holds, so no two writers' marks can add up. */
 bool TryWriteOrMark(int32_t *plWord, bool *pbMarked) {
-  LONG volatile *plLock = _LockWord(plWord);
+  LONG volatile *plLock = LockWordOf(plWord);
   if (*pbMarked) return InterlockedCompareExchange(plLock, GENIE_WRITE_MARK, GENIE_WAIT_MARK) == GENIE_WAIT_MARK;
   const LONG lSeen = InterlockedCompareExchange(plLock, GENIE_WRITE_MARK, 0);
   if (lSeen == 0) return true;
@@ -24,7 +24,7 @@ bool TryWriteOrMark(int32_t *plWord, bool *pbMarked) {
 }  // namespace
 
 void GetReadLockSlow(int32_t *plWord, LONG lIncremented, bool bPastWaitingWriter) {
-  LONG volatile *plLock = _LockWord(plWord);
+  LONG volatile *plLock = LockWordOf(plWord);
   for (;;) {
     // Under a waiting writer's mark this reader may keep its increment: the
     // writer waits for it as for the holds it found.
@@ -36,7 +36,7 @@ void GetReadLockSlow(int32_t *plWord, LONG lIncremented, bool bPastWaitingWriter
   }
 }
 
-int32_t _GetWriteLockSlow(int32_t *plWord) {
+int32_t GetWriteLockSlow(int32_t *plWord) {
   bool bMarked = false;
   // The mark goes on at once, so readers stop arriving during the first
   // yield already.
@@ -48,7 +48,7 @@ int32_t _GetWriteLockSlow(int32_t *plWord) {
     // no attempt is made once the second has run out.
     if (_MicroClock() - dStart > GENIE_WRITE_LOCK_TIMEOUT_US) {
       // The word goes back to the holds and readers it has now.
-      if (bMarked) InterlockedExchangeAdd(_LockWord(plWord), -GENIE_WAIT_MARK);
+      if (bMarked) InterlockedExchangeAdd(LockWordOf(plWord), -GENIE_WAIT_MARK);
       printf(GENIE_WRITE_LOCK_TIMEOUT_LINE);
       fflush(stdout);
       return 0;

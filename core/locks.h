@@ -58,7 +58,7 @@ static_assert(sizeof(LONG) == sizeof(int32_t), "lock words are 32 bits");
 
 /* The records keep their lock words as int32_t; the interlocked operations
  * want LONG, which is the same 32-bit word under another name on Windows. */
-inline LONG volatile *_LockWord(int32_t *plWord) { return reinterpret_cast<LONG volatile *>(plWord); }
+inline LONG volatile *LockWordOf(int32_t *plWord) { return reinterpret_cast<LONG volatile *>(plWord); }
 
 /* The contended path of both kinds of read, entered with the result of an
  * increment that did not hold; bPastWaitingWriter keeps an increment made
@@ -68,7 +68,7 @@ void GetReadLockSlow(int32_t *plWord, LONG lIncremented, bool bPastWaitingWriter
 /* Waits, without limit, until it holds one read hold on the word; it waits
  * for a writer that holds the word or waits for it. */
 inline void GET_READ_LOCK(int32_t *plWord) {
-  const LONG lIncremented = InterlockedIncrement(_LockWord(plWord));
+  const LONG lIncremented = InterlockedIncrement(LockWordOf(plWord));
   if (lIncremented > 0) return;
   GetReadLockSlow(plWord, lIncremented, false);
 }
@@ -78,7 +78,7 @@ inline void GET_READ_LOCK(int32_t *plWord) {
  * may be waiting for: otherwise the writer waits for them through its whole
  * time-out, and they for it. */
 inline void GetReadLockPastWaitingWriter(int32_t *plWord) {
-  const LONG lIncremented = InterlockedIncrement(_LockWord(plWord));
+  const LONG lIncremented = InterlockedIncrement(LockWordOf(plWord));
   if (lIncremented > 0) return;
   GetReadLockSlow(plWord, lIncremented, true);
 }
@@ -87,37 +87,37 @@ inline void GetReadLockPastWaitingWriter(int32_t *plWord) {
  * with the hold (also under a waiting writer's mark), 0 with the word left
  * as it was. */
 inline int32_t TryReadLockPastWaitingWriter(int32_t *plWord) {
-  LONG volatile *plLock = _LockWord(plWord);
+  LONG volatile *plLock = LockWordOf(plWord);
   if (InterlockedIncrement(plLock) > GENIE_WRITE_HELD_BELOW) return 1;
   InterlockedDecrement(plLock);
   return 0;
 }
 
 /* Drops one read hold. */
-inline void RELEASE_READ_LOCK(int32_t *plWord) { InterlockedDecrement(_LockWord(plWord)); }
+inline void RELEASE_READ_LOCK(int32_t *plWord) { InterlockedDecrement(LockWordOf(plWord)); }
 
 /* Takes the write lock from a free word, or from its own waiting mark once
  * the read holds it found have gone.  Returns 1 when it is held, 0 after
  * the time-out, having printed the time-out line; the word is then left as
  * the other holders have it.  The uncontended path reads no time. */
-int32_t _GetWriteLockSlow(int32_t *plWord);
+int32_t GetWriteLockSlow(int32_t *plWord);
 inline int32_t GET_WRITE_LOCK(int32_t *plWord) {
-  if (InterlockedCompareExchange(_LockWord(plWord), GENIE_WRITE_MARK, 0) == 0) return 1;
-  return _GetWriteLockSlow(plWord);
+  if (InterlockedCompareExchange(LockWordOf(plWord), GENIE_WRITE_MARK, 0) == 0) return 1;
+  return GetWriteLockSlow(plWord);
 }
 
 /* Gives up a held write lock. */
-inline void RELEASE_WRITE_LOCK(int32_t *plWord) { InterlockedExchangeAdd(_LockWord(plWord), GENIE_WRITE_RELEASE); }
+inline void RELEASE_WRITE_LOCK(int32_t *plWord) { InterlockedExchangeAdd(LockWordOf(plWord), GENIE_WRITE_RELEASE); }
 
 /* Turns a held write lock into one read hold that no thread owns: the hold
  * of the frame just started, which its completion drops. */
-inline void WRITE_TO_READ_LOCK(int32_t *plWord) { InterlockedExchangeAdd(_LockWord(plWord), GENIE_WRITE_TO_READ); }
+inline void WRITE_TO_READ_LOCK(int32_t *plWord) { InterlockedExchangeAdd(LockWordOf(plWord), GENIE_WRITE_TO_READ); }
 
 /* Microseconds since the first call (only differences are meaningful). */
 double _MicroClock(void);
 
 /* Test seam: forgets the chosen time source so the next _MicroClock call
  * chooses again.  Not thread-safe against concurrent _MicroClock calls. */
-void _MicroClockResetForTest(void);
+void MicroClockResetForTest(void);
 
 #endif

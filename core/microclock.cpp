@@ -34,16 +34,16 @@ struct tTimeBase {
 tTimeBase s_tTimeBase = {-1, 1.0, 0, 0};
 int32_t s_lInitState = kInitNone;
 
-int32_t _MilliTicks(void) {
+int32_t MilliTicks(void) {
   const auto tNow = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<int32_t>(
       static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow).count()));
 }
 
-void _ChooseTimeSource(void) {
+void ChooseTimeSource(void) {
   LARGE_INTEGER tFrequency;
   tFrequency.QuadPart = 0;
-  s_tTimeBase.lClockOrigin = _MilliTicks();
+  s_tTimeBase.lClockOrigin = MilliTicks();
   LARGE_INTEGER tOrigin;
   tOrigin.QuadPart = 0;
   // A counter without a frequency, or one that gives no first reading, is
@@ -59,12 +59,12 @@ void _ChooseTimeSource(void) {
   }
 }
 
-void _EnsureTimeSource(void) {
+void EnsureTimeSource(void) {
   if (AtomicLoad(&s_lInitState) == kInitDone) return;
   int32_t lExpected = kInitNone;
   if (__atomic_compare_exchange_n(&s_lInitState, &lExpected, kInitRunning, false, __ATOMIC_SEQ_CST,
                                   __ATOMIC_SEQ_CST)) {
-    _ChooseTimeSource();
+    ChooseTimeSource();
     AtomicStore(&s_lInitState, kInitDone);
     return;
   }
@@ -74,7 +74,7 @@ void _EnsureTimeSource(void) {
 }  // namespace
 
 double _MicroClock(void) {
-  _EnsureTimeSource();
+  EnsureTimeSource();
   if (s_tTimeBase.lMode > 0) {
     LARGE_INTEGER tNow;
     if (KernelQueryPerformanceCounter(&tNow)) {
@@ -83,11 +83,11 @@ double _MicroClock(void) {
     }
   }
   const int32_t lElapsed =
-      static_cast<int32_t>(static_cast<uint32_t>(_MilliTicks()) - static_cast<uint32_t>(s_tTimeBase.lClockOrigin));
+      static_cast<int32_t>(static_cast<uint32_t>(MilliTicks()) - static_cast<uint32_t>(s_tTimeBase.lClockOrigin));
   return static_cast<double>(lElapsed) * GENIE_US_PER_MS;
 }
 
-void _MicroClockResetForTest(void) {
+void MicroClockResetForTest(void) {
   s_tTimeBase = tTimeBase{-1, 1.0, 0, 0};
   AtomicStore(&s_lInitState, kInitNone);
 }

@@ -7,7 +7,7 @@ namespace {
 constexpr uint32_t kTextSize = 256;  // bytes of each status text buffer
 }
 
-void _PrintCorStatus(CORSTATUS ulStatus) {
+void PrintCorStatus(CORSTATUS ulStatus) {
   char szId[kTextSize] = "";
   char szInfo[kTextSize] = "";
   char szLevel[kTextSize] = "";

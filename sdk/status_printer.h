@@ -8,9 +8,9 @@
 /* Asks the camera library for the four texts of a status and prints them as
  * one report, then flushes standard output.  The caller decides what the
  * failure means. */
-void _PrintCorStatus(CORSTATUS ulStatus);
+void PrintCorStatus(CORSTATUS ulStatus);
 
 /* True when a camera-library status is its time-out (lowest byte 0x62). */
-inline bool _IsCorTimeout(CORSTATUS ulStatus) { return (ulStatus & 0xFFu) == COR_STATUS_TIMEOUT_BYTE; }
+inline bool IsCorTimeout(CORSTATUS ulStatus) { return (ulStatus & 0xFFu) == COR_STATUS_TIMEOUT_BYTE; }
 
 #endif

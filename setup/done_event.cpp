@@ -5,7 +5,7 @@
 #include "kernel_calls.h"
 #include "setup_internal.h"
 
-HANDLE _NewDoneEvent(const char *szCaller) {
+HANDLE NewDoneEvent(const char *szCaller) {
   const HANDLE hEvent = KernelCreateEventA(nullptr, TRUE, TRUE, nullptr);
   if (hEvent == nullptr) {
     printf("%s: CreateEventA failed\n", szCaller);

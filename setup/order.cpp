@@ -21,20 +21,20 @@
 
 namespace {
 
-bool _ValidObject(const tAcqObject *ptObj) { return ptObj != nullptr && ptObj->lObjMagic == GENIE_ACQ_OBJ_MAGIC; }
+bool ValidObject(const tAcqObject *ptObj) { return ptObj != nullptr && ptObj->lObjMagic == GENIE_ACQ_OBJ_MAGIC; }
 
 /* Forgets an abandoned acquisition on slot s: the frame callback then
  * ignores the slot, and the pending completion goes with its read hold. */
-void _AbandonSlot(int32_t s) {
+void AbandonSlot(int32_t s) {
   AtomicStore(&tGenieAcq[s].ptAcqObj, static_cast<tAcqObject *>(nullptr));
-  _DropPendingFrame(&tGenieAcq[s], "_ztGenieOrder");
+  DropPendingFrame(&tGenieAcq[s], "_ztGenieOrder");
 }
 
 /* Stops the live acquisition.  False when the order call must end here. */
-bool _StopLive(tGenie *ptGenie) {
+bool StopLive(tGenie *ptGenie) {
   if (AtomicLoad(&ptGenie->bLive) == 0) return true;
   tAcqObject *ptLiveObj = AtomicLoad(&ptGenie->ptLiveObj);
-  if (!_ValidObject(ptLiveObj)) {
+  if (!ValidObject(ptLiveObj)) {
     AtomicStore(&ptGenie->bLive, 0);
     const int32_t iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
     if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && AtomicLoad(&ptGenie->atCamDev[iLiveSlot].bOpen) != 0) {
@@ -44,7 +44,7 @@ bool _StopLive(tGenie *ptGenie) {
       // instead of the object's timeout.
       AtomicStore(&tGenieAcq[iLiveSlot].ptAcqObj, static_cast<tAcqObject *>(nullptr));
       StopTransferAndWait(ptGenie->atCamDev[iLiveSlot].hXfer);
-      _AbandonSlot(iLiveSlot);
+      AbandonSlot(iLiveSlot);
     }
     return false;
   }
@@ -53,12 +53,12 @@ bool _StopLive(tGenie *ptGenie) {
 }
 
 /* Waits out every pending frame.  False when the order call must end here. */
-bool _WaitPendingFrames(tGenie *ptGenie) {
+bool WaitPendingFrames(tGenie *ptGenie) {
   for (int32_t i = 0; i < GENIE_MAX_CAMS; ++i) {
     if (AtomicLoad(&tGenieAcq[i].bPending) == 0) continue;
     tAcqObject *ptObj = AtomicLoad(&tGenieAcq[i].ptAcqObj);
-    if (!_ValidObject(ptObj)) {
-      _AbandonSlot(i);
+    if (!ValidObject(ptObj)) {
+      AbandonSlot(i);
       return false;
     }
     int32_t iScratch = 0;
@@ -68,7 +68,7 @@ bool _WaitPendingFrames(tGenie *ptGenie) {
 }
 
 /* Checks every wanted entry against the cameras found. */
-bool _TableValid(const tGenie *ptGenie, const tCamInfo *atOrder) {
+bool TableValid(const tGenie *ptGenie, const tCamInfo *atOrder) {
   int32_t aiUse[GENIE_MAX_CAMS] = {};
   for (int32_t j = 0; j < GENIE_MAX_CAMS; ++j) {
     const tCamInfo *ptEntry = &atOrder[j];
@@ -86,16 +86,16 @@ bool _TableValid(const tGenie *ptGenie, const tCamInfo *atOrder) {
   return true;
 }
 
-void _Reorder(tGenie *ptGenie, const tCamInfo *atOrder) {
+void Reorder(tGenie *ptGenie, const tCamInfo *atOrder) {
   int32_t abWanted[GENIE_MAX_CAMS];
   int32_t abOpen[GENIE_MAX_CAMS];
   for (int32_t k = 0; k < GENIE_MAX_CAMS; ++k) {
     abWanted[k] = atOrder[k].bUse;
     abOpen[k] = AtomicLoad(&ptGenie->atCamDev[k].bOpen);
   }
-  if (!_StopLive(ptGenie)) return;
-  if (!_WaitPendingFrames(ptGenie)) return;
-  if (!_TableValid(ptGenie, atOrder)) return;
+  if (!StopLive(ptGenie)) return;
+  if (!WaitPendingFrames(ptGenie)) return;
+  if (!TableValid(ptGenie, atOrder)) return;
   for (int32_t k = 0; k < GENIE_MAX_CAMS; ++k) {
     if (abWanted[k] == 0 && abOpen[k] != 0 && _CloseSlot(ptGenie, k) != 0) return;
   }
@@ -120,7 +120,7 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, c
     fflush(stdout);
     return 0;
   }
-  _Reorder(ptGenie, atOrder);
+  Reorder(ptGenie, atOrder);
   RELEASE_WRITE_LOCK(&ptGenie->lRWState);
   return 0;
 }

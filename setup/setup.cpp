@@ -30,16 +30,16 @@ struct tSetupScratch {
 };
 
 /* Reports a failed call and tells the caller to give up. */
-bool _Failed(CORSTATUS ulStatus) {
+bool Failed(CORSTATUS ulStatus) {
   if (ulStatus == 0) return false;
-  _PrintCorStatus(ulStatus);
+  PrintCorStatus(ulStatus);
   return true;
 }
 
 /* Resets the tables and gives every slot a done event.  False when an event
  * could not be made: the other fields are reset all the same, and no
  * further event is asked for. */
-bool _ResetTables(tGenie *ptGenie) {
+bool ResetTables(tGenie *ptGenie) {
   bool bEventsMade = true;
   ptGenie->iNumCams = 0;
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
@@ -72,7 +72,7 @@ bool _ResetTables(tGenie *ptGenie) {
     const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
     if (!bEventsMade) continue;
     if (hEvent == nullptr) {
-      const HANDLE hNew = _NewDoneEvent(kszSetup);
+      const HANDLE hNew = NewDoneEvent(kszSetup);
       AtomicStore(&ptEntry->hDoneEvent, hNew);
       bEventsMade = hNew != nullptr;
     } else {
@@ -83,29 +83,29 @@ bool _ResetTables(tGenie *ptGenie) {
 }
 
 /* Reads one camera's size, format and MAC text into slot i. */
-bool _ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *piWidth, int32_t *piHeight) {
+bool ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *piWidth, int32_t *piHeight) {
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hServer = 0;
-  if (_Failed(CorManGetServerByIndex(i + 1, szName, &hServer))) return false;
-  if (_Failed(CorManGetServerByName(szName, &ptGenie->ahServer[i]))) return false;
-  if (_Failed(CorAcqDeviceGetHandleReadOnly(hServer, kDeviceIndex, &ptScratch->hReadOnly))) {
+  if (Failed(CorManGetServerByIndex(i + 1, szName, &hServer))) return false;
+  if (Failed(CorManGetServerByName(szName, &ptGenie->ahServer[i]))) return false;
+  if (Failed(CorAcqDeviceGetHandleReadOnly(hServer, kDeviceIndex, &ptScratch->hReadOnly))) {
     ptScratch->hReadOnly = 0;
     return false;
   }
   CORHANDLE hFeature = 0;
-  if (_Failed(CorFeatureNew(ptGenie->ahServer[i], &hFeature))) return false;
+  if (Failed(CorFeatureNew(ptGenie->ahServer[i], &hFeature))) return false;
   ptScratch->ahFeature[ptScratch->ulFeatures++] = hFeature;
 
   tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
   const CORHANDLE hDevice = ptScratch->hReadOnly;
-  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Width", &ptInfo->iWidth, sizeof(int32_t)))) return false;
+  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Width", &ptInfo->iWidth, sizeof(int32_t)))) return false;
   *piWidth = ptInfo->iWidth;
-  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Height", &ptInfo->iHeight, sizeof(int32_t)))) return false;
+  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Height", &ptInfo->iHeight, sizeof(int32_t)))) return false;
   *piHeight = ptInfo->iHeight;
-  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "SaperaBufferFormat", &ptGenie->lBufFormat,
+  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "SaperaBufferFormat", &ptGenie->lBufFormat,
                                                 sizeof(int32_t))))
     return false;
-  if (_Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "MACAddress", ptInfo->szMAC, GENIE_MAC_READ_SIZE)))
+  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "MACAddress", ptInfo->szMAC, GENIE_MAC_READ_SIZE)))
     return false;
   // A camera fills all 18 bytes; the 20-byte field stays a terminated text.
   ptInfo->szMAC[GENIE_MAC_READ_SIZE] = '\0';
@@ -119,20 +119,20 @@ bool _ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *
 
 /* Opens slot i's device, frame buffer and transfer.  A device that cannot
  * be opened leaves the slot closed and is not a failure. */
-bool _OpenCamera(tGenie *ptGenie, int32_t i) {
+bool OpenCamera(tGenie *ptGenie, int32_t i) {
   tCamDev *ptDev = &ptGenie->atCamDev[i];
   tGenieAcqEntry *ptEntry = &tGenieAcq[i];
   if (CorAcqDeviceGetHandle(ptGenie->ahServer[i], kDeviceIndex, &ptDev->hAcqDevice) != 0) return true;
   CorAcqDeviceLoadFeatures(ptDev->hAcqDevice, GENIE_CONFIG_FILE);
   const tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
-  if (_Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
+  if (Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
                            static_cast<uint32_t>(ptInfo->iHeight), static_cast<uint32_t>(ptGenie->lBufFormat),
                            COR_BUFFER_TYPE_CONTIGUOUS, &ptEntry->hBuffer))) {
     // Teardown reaches only open slots, so what this slot made goes now.
     CorAcqDeviceRelease(ptDev->hAcqDevice);
     return false;
   }
-  if (_Failed(CorXferNew(ptGenie->ahServer[i], ptDev->hAcqDevice, ptEntry->hBuffer, nullptr, &ptDev->hXfer))) {
+  if (Failed(CorXferNew(ptGenie->ahServer[i], ptDev->hAcqDevice, ptEntry->hBuffer, nullptr, &ptDev->hXfer))) {
     CorBufferFree(ptEntry->hBuffer);
     CorAcqDeviceRelease(ptDev->hAcqDevice);
     return false;
@@ -144,7 +144,7 @@ bool _OpenCamera(tGenie *ptGenie, int32_t i) {
 
 /* Exchanges two slots as a whole: camera info, server, device entry and
  * per-camera entry, every field included. */
-void _SwapSlots(tGenie *ptGenie, int32_t i, int32_t j) {
+void SwapSlots(tGenie *ptGenie, int32_t i, int32_t j) {
   tCamInfo tInfo = ptGenie->atCamInfo[i];
   ptGenie->atCamInfo[i] = ptGenie->atCamInfo[j];
   ptGenie->atCamInfo[j] = tInfo;
@@ -162,25 +162,25 @@ void _SwapSlots(tGenie *ptGenie, int32_t i, int32_t j) {
 
 /* Byte-wise comparison as unsigned values; a text that ends first is the
  * smaller. */
-int _CompareMac(const char *szA, const char *szB) {
+int CompareMac(const char *szA, const char *szB) {
   return strcmp(szA, szB);  // strcmp compares as unsigned char
 }
 
 /* Hooks the frame callback to slot i's transfer and connects it. */
-bool _ConnectCamera(tGenie *ptGenie, int32_t i) {
+bool ConnectCamera(tGenie *ptGenie, int32_t i) {
   const CORHANDLE hXfer = ptGenie->atCamDev[i].hXfer;
-  if (_Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, &tGenieAcq[i])))
+  if (Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, &tGenieAcq[i])))
     return false;
-  if (_Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE))) return false;
-  return !_Failed(CorXferConnect(hXfer));
+  if (Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE))) return false;
+  return !Failed(CorXferConnect(hXfer));
 }
 
-bool _RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratch *ptScratch) {
-  if (!_ResetTables(ptGenie)) return false;
+bool RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratch *ptScratch) {
+  if (!ResetTables(ptGenie)) return false;
 
-  if (_Failed(CorManOpen())) return false;
+  if (Failed(CorManOpen())) return false;
   uint32_t ulCount = 0;
-  if (_Failed(CorManGetServerCount(&ulCount))) return false;
+  if (Failed(CorManGetServerCount(&ulCount))) return false;
   if (ulCount <= 1) {
     printf("No Genie cameras connected\n");
     return false;
@@ -190,7 +190,7 @@ bool _RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScrat
     ulCount = kMaxServers;
   }
   char szSysName[COR_SERVER_NAME_SIZE] = "";
-  if (_Failed(CorManGetServerByIndex(kSystemServerIndex, szSysName, &ptGenie->hSysServer))) return false;
+  if (Failed(CorManGetServerByIndex(kSystemServerIndex, szSysName, &ptGenie->hSysServer))) return false;
   const int32_t n = static_cast<int32_t>(ulCount) - 1;
 
   // The outputs get the size of the camera read last; they are written only
@@ -198,21 +198,21 @@ bool _RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScrat
   int32_t iWidth = 0;
   int32_t iHeight = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!_ReadCamera(ptGenie, i, ptScratch, &iWidth, &iHeight)) return false;
+    if (!ReadCamera(ptGenie, i, ptScratch, &iWidth, &iHeight)) return false;
   }
   ptGenie->iNumCams = n;
 
   for (int32_t i = 0; i < n; ++i) {
-    if (!_OpenCamera(ptGenie, i)) return false;
+    if (!OpenCamera(ptGenie, i)) return false;
   }
   if (piWidth != nullptr) *piWidth = iWidth;
   if (piHeight != nullptr) *piHeight = iHeight;
 
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = i + 1; j < n; ++j) {
-      if (_CompareMac(ptGenie->atCamInfo[i].szMAC, ptGenie->atCamInfo[j].szMAC) > 0) _SwapSlots(ptGenie, i, j);
+      if (CompareMac(ptGenie->atCamInfo[i].szMAC, ptGenie->atCamInfo[j].szMAC) > 0) SwapSlots(ptGenie, i, j);
     }
-    if (AtomicLoad(&ptGenie->atCamDev[i].bOpen) == 1 && !_ConnectCamera(ptGenie, i)) return false;
+    if (AtomicLoad(&ptGenie->atCamDev[i].bOpen) == 1 && !ConnectCamera(ptGenie, i)) return false;
     tCamDev *ptDev = &ptGenie->atCamDev[i];
     ptDev->dExposureSent = GENIE_EXPOSURE_AFTER_SETUP;
     ptGenie->atCamInfo[i].iSlot = i;
@@ -223,14 +223,14 @@ bool _RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScrat
 
   for (uint32_t f = 0; f < ptScratch->ulFeatures; ++f) {
     const CORSTATUS ulStatus = CorFeatureFree(ptScratch->ahFeature[f]);
-    if (ulStatus != 0) _PrintCorStatus(ulStatus);
+    if (ulStatus != 0) PrintCorStatus(ulStatus);
   }
   ptScratch->ulFeatures = 0;
   return true;
 }
 
 /* Releases what a failed set-up made that teardown cannot reach. */
-void _ReleaseScratch(tSetupScratch *ptScratch) {
+void ReleaseScratch(tSetupScratch *ptScratch) {
   for (uint32_t f = 0; f < ptScratch->ulFeatures; ++f) CorFeatureFree(ptScratch->ahFeature[f]);
   ptScratch->ulFeatures = 0;
   if (ptScratch->hReadOnly != 0) CorAcqDeviceRelease(ptScratch->hReadOnly);
@@ -264,8 +264,8 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, in
   AtomicStore(&ptGenie->bLive, 0);
 
   tSetupScratch tScratch = {};
-  const bool bOk = _RunSetup(ptGenie, piWidth, piHeight, &tScratch);
-  if (!bOk) _ReleaseScratch(&tScratch);
+  const bool bOk = RunSetup(ptGenie, piWidth, piHeight, &tScratch);
+  if (!bOk) ReleaseScratch(&tScratch);
   if (bOk) AtomicStore(&ptGenie->lMagic, GENIE_MAGIC);
   RELEASE_WRITE_LOCK(&ptGenie->lRWState);
   return bOk ? 0 : -1;

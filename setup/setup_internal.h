@@ -9,22 +9,22 @@
 /* A new done event: manual reset, initially signalled, no name.  When the
  * kernel makes none, prints "<szCaller>: CreateEventA failed" and returns
  * NULL; the caller then fails as at a failed camera-library call. */
-HANDLE _NewDoneEvent(const char *szCaller);
+HANDLE NewDoneEvent(const char *szCaller);
 
 /* Closes the slot's done event, if it has one, and forgets it. */
-void _CloseDoneEvent(tGenieAcqEntry *ptEntry);
+void CloseDoneEvent(tGenieAcqEntry *ptEntry);
 
 /* True when a frame was started on the slot and has not landed: every start
  * resets the done event and every landed frame sets it.  A frame completed
  * by force (a wait that ran out, a trigger that never came) leaves this
  * state although nothing is pending any more; its transfer was stopped
  * then, but a stop the camera library refused leaves it armed. */
-bool _FrameOutstanding(const tGenieAcqEntry *ptEntry);
+bool FrameOutstanding(const tGenieAcqEntry *ptEntry);
 
 /* Stops the transfer of slot s and waits for it with the object's timeout,
  * so that the camera library is never asked to disconnect a running
  * transfer.  A null object or settings pointer waits 0 ms. */
-void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
+void StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
 
 /* Disconnects a slot's transfer before it is freed.  A refusal is printed
  * once and the release goes on: the callers have stopped whatever the
@@ -32,12 +32,12 @@ void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
  * come stops its transfer, so a refusal has another cause (a transfer that
  * a set-up failing part way never connected) that asking again would not
  * cure. */
-void _DisconnectSlotTransfer(CORHANDLE hXfer);
+void DisconnectSlotTransfer(CORHANDLE hXfer);
 
 /* Clears the slot's pending flag together with the read hold the pending
  * frame owns, under the slot's completion lock, without calling the host.
  * szCaller names the caller in the message of a completion-lock time-out. */
-void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller);
+void DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller);
 
 /* True when the record still holds cameras of its own: a slot open that
  * the per-camera table names as this record's, with its done event.  A

@@ -12,19 +12,19 @@ namespace {
 
 constexpr uint32_t kDeviceIndex = 0;
 
-bool _ValidSlot(int32_t iSlot) { return iSlot >= 0 && iSlot < GENIE_MAX_CAMS; }
+bool ValidSlot(int32_t iSlot) { return iSlot >= 0 && iSlot < GENIE_MAX_CAMS; }
 
 /* Prints a failed status; true when the call failed. */
-bool _Failed(CORSTATUS ulStatus) {
+bool Failed(CORSTATUS ulStatus) {
   if (ulStatus == 0) return false;
-  _PrintCorStatus(ulStatus);
+  PrintCorStatus(ulStatus);
   return true;
 }
 
 }  // namespace
 
 int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot) {
-  if (!_ValidSlot(iSlot)) return -1;
+  if (!ValidSlot(iSlot)) return -1;
   tCamDev *ptDev = &ptGenie->atCamDev[iSlot];
   if (AtomicLoad(&ptDev->bOpen) == 0) return -1;
   tGenieAcqEntry *ptEntry = &tGenieAcq[iSlot];
@@ -33,23 +33,23 @@ int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot) {
   // leave the transfer armed; it is stopped first so the camera library is
   // not asked to disconnect a running transfer.  Its object may be one the
   // host has given up, so the wait is bounded without reading it.
-  if (_FrameOutstanding(ptEntry)) StopTransferAndWait(ptDev->hXfer);
-  _DisconnectSlotTransfer(ptDev->hXfer);
+  if (FrameOutstanding(ptEntry)) StopTransferAndWait(ptDev->hXfer);
+  DisconnectSlotTransfer(ptDev->hXfer);
   CorXferFree(ptDev->hXfer);
   CorBufferFree(AtomicLoad(&ptEntry->hBuffer));
   CorAcqDeviceRelease(ptDev->hAcqDevice);
-  _CloseDoneEvent(ptEntry);
+  CloseDoneEvent(ptEntry);
   AtomicStore(&ptDev->bOpen, 0);
   return 0;
 }
 
 int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
-  if (!_ValidSlot(iSlot)) return -1;
+  if (!ValidSlot(iSlot)) return -1;
   tCamDev *ptDev = &ptGenie->atCamDev[iSlot];
   if (AtomicLoad(&ptDev->bOpen) != 0) return -1;
   tGenieAcqEntry *ptEntry = &tGenieAcq[iSlot];
   if (AtomicLoad(&ptEntry->hDoneEvent) == nullptr) {
-    const HANDLE hEvent = _NewDoneEvent("_ztGenieOrder");
+    const HANDLE hEvent = NewDoneEvent("_ztGenieOrder");
     // Without its event the slot stays closed: nothing could tell a waiting
     // thread that its frame has come.
     if (hEvent == nullptr) return -1;
@@ -57,7 +57,7 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
   }
 
   CORHANDLE hDevice = 0;
-  if (_Failed(CorAcqDeviceGetHandle(ptGenie->ahServer[iSlot], kDeviceIndex, &hDevice))) return 1;
+  if (Failed(CorAcqDeviceGetHandle(ptGenie->ahServer[iSlot], kDeviceIndex, &hDevice))) return 1;
   ptDev->hAcqDevice = hDevice;
   CorAcqDeviceLoadFeatures(hDevice, GENIE_CONFIG_FILE);
 
@@ -65,7 +65,7 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
   // out of reach of _CloseSlot and of teardown, so it would leak.
   const tCamInfo *ptInfo = &ptGenie->atCamInfo[iSlot];
   CORHANDLE hBuffer = 0;
-  if (_Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
+  if (Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
                            static_cast<uint32_t>(ptInfo->iHeight), static_cast<uint32_t>(ptGenie->lBufFormat),
                            COR_BUFFER_TYPE_CONTIGUOUS, &hBuffer))) {
     CorAcqDeviceRelease(hDevice);
@@ -73,15 +73,15 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
   }
   AtomicStore(&ptEntry->hBuffer, hBuffer);
   CORHANDLE hXfer = 0;
-  if (_Failed(CorXferNew(ptGenie->ahServer[iSlot], hDevice, hBuffer, nullptr, &hXfer))) {
+  if (Failed(CorXferNew(ptGenie->ahServer[iSlot], hDevice, hBuffer, nullptr, &hXfer))) {
     CorBufferFree(hBuffer);
     CorAcqDeviceRelease(hDevice);
     return -1;
   }
   ptDev->hXfer = hXfer;
-  if (_Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, ptEntry)) ||
-      _Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE)) ||
-      _Failed(CorXferConnect(hXfer))) {
+  if (Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, ptEntry)) ||
+      Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE)) ||
+      Failed(CorXferConnect(hXfer))) {
     CorXferFree(hXfer);
     CorBufferFree(hBuffer);
     CorAcqDeviceRelease(hDevice);

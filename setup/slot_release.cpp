@@ -10,14 +10,14 @@
 #include "setup_internal.h"
 #include "status_printer.h"
 
-void _CloseDoneEvent(tGenieAcqEntry *ptEntry) {
+void CloseDoneEvent(tGenieAcqEntry *ptEntry) {
   const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
   if (hEvent == nullptr) return;
   KernelCloseHandle(hEvent);
   AtomicStore(&ptEntry->hDoneEvent, static_cast<HANDLE>(nullptr));
 }
 
-bool _FrameOutstanding(const tGenieAcqEntry *ptEntry) {
+bool FrameOutstanding(const tGenieAcqEntry *ptEntry) {
   const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
   // An event that cannot be read is taken for one not set, so the transfer
   // is stopped first: stopping an idle transfer costs a call, disconnecting
@@ -25,19 +25,19 @@ bool _FrameOutstanding(const tGenieAcqEntry *ptEntry) {
   return hEvent != nullptr && KernelWaitForSingleObject(hEvent, 0) != WAIT_OBJECT_0;
 }
 
-void _StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
+void StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
   const CORHANDLE hXfer = ptGenie->atCamDev[s].hXfer;
-  const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? _TimeoutMs(ptObj) : 0;
+  const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? TimeoutMs(ptObj) : 0;
   if (CorXferStop(hXfer) != 0) return;
   CorXferWait(hXfer, ulTimeout);
 }
 
-void _DisconnectSlotTransfer(CORHANDLE hXfer) {
+void DisconnectSlotTransfer(CORHANDLE hXfer) {
   const CORSTATUS ulStatus = CorXferDisconnect(hXfer);
-  if (ulStatus != 0) _PrintCorStatus(ulStatus);
+  if (ulStatus != 0) PrintCorStatus(ulStatus);
 }
 
-void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {
+void DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {
   if (!GET_WRITE_LOCK(&ptEntry->lDoneLock)) {
     // Another completer holds the lock and will clear the flag and drop the
     // hold itself; doing it here too would drop it twice.
@@ -47,7 +47,7 @@ void _DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {
   }
   if (AtomicLoad(&ptEntry->bPending) != 0) {
     AtomicStore(&ptEntry->bPending, 0);
-    InterlockedDecrement(_LockWord(&ptEntry->lRWState));
+    InterlockedDecrement(LockWordOf(&ptEntry->lRWState));
   }
   RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
 }

@@ -20,24 +20,24 @@
 
 namespace {
 
-bool _SlotOpen(const tGenie *ptGenie, int32_t s) { return AtomicLoad(&ptGenie->atCamDev[s].bOpen) == 1; }
+bool SlotOpen(const tGenie *ptGenie, int32_t s) { return AtomicLoad(&ptGenie->atCamDev[s].bOpen) == 1; }
 
 /* Stops what is running on the slots that are about to be released. */
-void _StopRunningTransfers(tGenie *ptGenie) {
+void StopRunningTransfers(tGenie *ptGenie) {
   int32_t iLiveSlot = GENIE_EMPTY_SLOT;
   if (AtomicLoad(&ptGenie->bLive) != 0) {
     iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
-    if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && _SlotOpen(ptGenie, iLiveSlot)) {
-      _StopSlotTransfer(ptGenie, iLiveSlot, AtomicLoad(&ptGenie->ptLiveObj));
+    if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && SlotOpen(ptGenie, iLiveSlot)) {
+      StopSlotTransfer(ptGenie, iLiveSlot, AtomicLoad(&ptGenie->ptLiveObj));
     } else {
       iLiveSlot = GENIE_EMPTY_SLOT;
     }
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (s == iLiveSlot || !_SlotOpen(ptGenie, s)) continue;
+    if (s == iLiveSlot || !SlotOpen(ptGenie, s)) continue;
     const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
-    if (AtomicLoad(&ptEntry->bPending) == 0 && !_FrameOutstanding(ptEntry)) continue;
-    _StopSlotTransfer(ptGenie, s, AtomicLoad(&ptEntry->ptAcqObj));
+    if (AtomicLoad(&ptEntry->bPending) == 0 && !FrameOutstanding(ptEntry)) continue;
+    StopSlotTransfer(ptGenie, s, AtomicLoad(&ptEntry->ptAcqObj));
   }
 }
 
@@ -49,7 +49,7 @@ bool RecordHoldsCameras(const tGenie *ptGenie) {
     // eight: so stale memory of a torn-down record at the same address
     // does not count as cameras held.
     const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
-    if (_SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->ptGenie) == ptGenie &&
+    if (SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->ptGenie) == ptGenie &&
         AtomicLoad(&ptEntry->hDoneEvent) != nullptr) {
       return true;
     }
@@ -63,28 +63,28 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
   // not count, the camera order can open their slots above iNumCams, and
   // the loop below closes every slot, so such a slot would otherwise leak
   // for good.  It also means a damaged iNumCams is never used as an index.
-  _StopRunningTransfers(ptGenie);
+  StopRunningTransfers(ptGenie);
 
   // Each kind of release runs over all slots before the next kind starts.
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (_SlotOpen(ptGenie, s)) _DisconnectSlotTransfer(ptGenie->atCamDev[s].hXfer);
+    if (SlotOpen(ptGenie, s)) DisconnectSlotTransfer(ptGenie->atCamDev[s].hXfer);
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (_SlotOpen(ptGenie, s)) CorXferFree(ptGenie->atCamDev[s].hXfer);
+    if (SlotOpen(ptGenie, s)) CorXferFree(ptGenie->atCamDev[s].hXfer);
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (_SlotOpen(ptGenie, s)) CorBufferFree(AtomicLoad(&tGenieAcq[s].hBuffer));
+    if (SlotOpen(ptGenie, s)) CorBufferFree(AtomicLoad(&tGenieAcq[s].hBuffer));
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (_SlotOpen(ptGenie, s)) CorAcqDeviceRelease(ptGenie->atCamDev[s].hAcqDevice);
+    if (SlotOpen(ptGenie, s)) CorAcqDeviceRelease(ptGenie->atCamDev[s].hAcqDevice);
   }
-  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) _CloseDoneEvent(&tGenieAcq[s]);
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) CloseDoneEvent(&tGenieAcq[s]);
 
   AtomicStore(&ptGenie->bLive, 0);
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     // A dropped frame's read hold goes with its pending flag, so a slot
     // opened again later by the camera order can still be write-locked.
-    _DropPendingFrame(&tGenieAcq[s], szCaller);
+    DropPendingFrame(&tGenieAcq[s], szCaller);
     AtomicStore(&tGenieAcq[s].ptAcqObj, static_cast<tAcqObject *>(nullptr));
     AtomicStore(&ptGenie->atCamDev[s].bOpen, 0);
   }

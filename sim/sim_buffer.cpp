@@ -33,18 +33,18 @@ struct tBufferSlot {
 
 tBufferSlot s_atTable[kulTableSlots];
 
-tBufferSlot &_SlotOf(CORHANDLE hBuffer) { return s_atTable[hBuffer & kulTableMask]; }
+tBufferSlot &SlotOf(CORHANDLE hBuffer) { return s_atTable[hBuffer & kulTableMask]; }
 
 /* Caller holds the state's lock, as for every change of the table. */
-void _Publish(CORHANDLE hBuffer, tSimBuffer *ptBuffer) {
-  tBufferSlot &tSlot = _SlotOf(hBuffer);
+void Publish(CORHANDLE hBuffer, tSimBuffer *ptBuffer) {
+  tBufferSlot &tSlot = SlotOf(hBuffer);
   if (tSlot.hBuffer.load(std::memory_order_relaxed) != 0) return;
   tSlot.ptBuffer.store(ptBuffer, std::memory_order_relaxed);
   tSlot.hBuffer.store(hBuffer, std::memory_order_release);
 }
 
-void _Unpublish(CORHANDLE hBuffer) {
-  tBufferSlot &tSlot = _SlotOf(hBuffer);
+void Unpublish(CORHANDLE hBuffer) {
+  tBufferSlot &tSlot = SlotOf(hBuffer);
   if (tSlot.hBuffer.load(std::memory_order_relaxed) != hBuffer) return;
   tSlot.hBuffer.store(0, std::memory_order_seq_cst);
   tSlot.ptBuffer.store(nullptr, std::memory_order_relaxed);
@@ -55,30 +55,30 @@ void _Unpublish(CORHANDLE hBuffer) {
  * no frame is being written into it, so that a freer or writer that comes
  * later waits for the read to end.  Null (and nothing published) when the
  * read must take the other way. */
-[[gnu::always_inline]] inline tSimBuffer *_BeginFastRead(CORHANDLE hBuffer, tSimThreadRecord &tSelf) {
-  tBufferSlot &tSlot = _SlotOf(hBuffer);
+[[gnu::always_inline]] inline tSimBuffer *BeginFastRead(CORHANDLE hBuffer, tSimThreadRecord &tSelf) {
+  tBufferSlot &tSlot = SlotOf(hBuffer);
   if (tSlot.hBuffer.load(std::memory_order_acquire) != hBuffer) return nullptr;
   tSimBuffer *ptBuffer = tSlot.ptBuffer.load(std::memory_order_acquire);
   if (ptBuffer == nullptr) return nullptr;
-  _SimPublishReading(tSelf, ptBuffer);
+  SimPublishReading(tSelf, ptBuffer);
   if (tSlot.hBuffer.load(std::memory_order_seq_cst) == hBuffer &&
       tSlot.ptBuffer.load(std::memory_order_relaxed) == ptBuffer &&
       !ptBuffer->bWriting.load(std::memory_order_seq_cst)) {
     return ptBuffer;
   }
-  _SimEndReading(tSelf);
+  SimEndReading(tSelf);
   return nullptr;
 }
 
 /* The other way: the buffer found in the map under the state's lock, held,
  * and read under its own lock, which a frame being written holds. */
 template <typename F>
-[[gnu::noinline]] CORSTATUS _LockedRead(CORHANDLE hBuffer, F fnRead) {
+[[gnu::noinline]] CORSTATUS LockedRead(CORHANDLE hBuffer, F fnRead) {
   std::shared_ptr<tSimBuffer> spBuffer;
   {
-    tSimState &tState = _SimState();
+    tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spBuffer = _SimFind(tState.mapBuffers, hBuffer);
+    spBuffer = SimFind(tState.mapBuffers, hBuffer);
   }
   if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
@@ -88,16 +88,16 @@ template <typename F>
 /* Runs a read of the buffer's bytes, fnRead(const tSimBuffer &), on the
  * buffer the handle names. */
 template <typename F>
-CORSTATUS _WithBufferRead(CORHANDLE hBuffer, F fnRead) {
-  tSimThreadRecord &tSelf = _SimThisThread();
-  const tSimBuffer *ptBuffer = _BeginFastRead(hBuffer, tSelf);
-  if (ptBuffer == nullptr) return _LockedRead(hBuffer, fnRead);
+CORSTATUS WithBufferRead(CORHANDLE hBuffer, F fnRead) {
+  tSimThreadRecord &tSelf = SimThisThread();
+  const tSimBuffer *ptBuffer = BeginFastRead(hBuffer, tSelf);
+  if (ptBuffer == nullptr) return LockedRead(hBuffer, fnRead);
   const CORSTATUS ulStatus = fnRead(*ptBuffer);
-  _SimEndReading(tSelf);
+  SimEndReading(tSelf);
   return ulStatus;
 }
 
-CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,
+CORSTATUS BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,
                      CORHANDLE *phBuffer) {
   if (phBuffer == nullptr || ulWidth == 0 || ulHeight == 0) return CORSIM_STATUS_INVALID_ARGUMENT;
   const uint32_t ulBytesPerPixel = CorSimBytesPerPixel(ulFormat);
@@ -105,9 +105,9 @@ CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uin
   const uint64_t ullBytes = static_cast<uint64_t>(ulWidth) * ulHeight * ulBytesPerPixel;
   if (ullBytes > kullMaxBufferBytes) return CORSIM_STATUS_OUT_OF_RANGE;
   {
-    tSimState &tState = _SimState();
+    tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    if (_SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
+    if (SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
   }
   // The memory is had without the lock: a large allocation must not stall
   // the other cameras.
@@ -119,38 +119,38 @@ CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uin
   spBuffer->ulType = ulType;
   spBuffer->vData.assign(static_cast<size_t>(ullBytes), 0);
 
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hBuffer = _SimNewHandle(tState, kSimKindBuffer);
+  const CORHANDLE hBuffer = SimNewHandle(tState, kSimKindBuffer);
   tState.mapBuffers[hBuffer] = spBuffer;
-  _Publish(hBuffer, spBuffer.get());
+  Publish(hBuffer, spBuffer.get());
   *phBuffer = hBuffer;
   return 0;
 }
 
-CORSTATUS _BufferFree(CORHANDLE hBuffer) {
+CORSTATUS BufferFree(CORHANDLE hBuffer) {
   std::shared_ptr<tSimBuffer> spBuffer;
   {
-    tSimState &tState = _SimState();
+    tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     const auto it = tState.mapBuffers.find(hBuffer);
     if (it == tState.mapBuffers.end()) return CORSIM_STATUS_INVALID_HANDLE;
-    _Unpublish(hBuffer);
+    Unpublish(hBuffer);
     spBuffer = std::move(it->second);
     tState.mapBuffers.erase(it);
   }
   // Released only once no read found it in the table before it left.
-  _SimWaitForReaders(spBuffer.get());
+  SimWaitForReaders(spBuffer.get());
   return 0;
 }
 
-std::shared_ptr<tSimBuffer> _FindBuffer(CORHANDLE hBuffer) {
-  tSimState &tState = _SimState();
+std::shared_ptr<tSimBuffer> FindBuffer(CORHANDLE hBuffer) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return _SimFind(tState.mapBuffers, hBuffer);
+  return SimFind(tState.mapBuffers, hBuffer);
 }
 
-CORSTATUS _ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
+CORSTATUS ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
   if (pDest == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   const uint64_t ullBytes = tBuffer.vData.size();
   // Written so that no sum can overflow: offset first, then what is left.
@@ -159,7 +159,7 @@ CORSTATUS _ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest,
   return 0;
 }
 
-CORSTATUS _ReadLine(const tSimBuffer &tBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
+CORSTATUS ReadLine(const tSimBuffer &tBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
                     uint32_t *pulCount, void *pDest, uint32_t ulSize) {
   if (pDest == nullptr || pulCount == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   // One row at a time, left to right.
@@ -178,22 +178,22 @@ CORSTATUS _ReadLine(const tSimBuffer &tBuffer, uint32_t ulX1, uint32_t ulY1, uin
 
 }  // namespace
 
-void _SimBeginFrameWrite(tSimBuffer &tBuffer) {
+void SimBeginFrameWrite(tSimBuffer &tBuffer) {
   tBuffer.bWriting.store(true, std::memory_order_seq_cst);
-  _SimWaitForReaders(&tBuffer);
+  SimWaitForReaders(&tBuffer);
 }
 
-void _SimEndFrameWrite(tSimBuffer &tBuffer) { tBuffer.bWriting.store(false, std::memory_order_release); }
+void SimEndFrameWrite(tSimBuffer &tBuffer) { tBuffer.bWriting.store(false, std::memory_order_release); }
 
-std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> _SimCloseAllBuffers(tSimState &tState) {
-  for (const auto &[hBuffer, spBuffer] : tState.mapBuffers) _Unpublish(hBuffer);
+std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> SimCloseAllBuffers(tSimState &tState) {
+  for (const auto &[hBuffer, spBuffer] : tState.mapBuffers) Unpublish(hBuffer);
   std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> mapBuffers;
   mapBuffers.swap(tState.mapBuffers);
   return mapBuffers;
 }
 
-void _SimReleaseBuffers(std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> &mapBuffers) {
-  for (const auto &[hBuffer, spBuffer] : mapBuffers) _SimWaitForReaders(spBuffer.get());
+void SimReleaseBuffers(std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> &mapBuffers) {
+  for (const auto &[hBuffer, spBuffer] : mapBuffers) SimWaitForReaders(spBuffer.get());
   mapBuffers.clear();
 }
 
@@ -212,36 +212,36 @@ uint32_t CorSimBytesPerPixel(uint32_t ulFormat) {
 
 CORSTATUS COR_CALL CorBufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat,
                                 uint32_t ulType, CORHANDLE *phBuffer) {
-  tSimCallInfo tInfo = _SimCall(kSimOpBufferNew, {hServer, ulWidth, ulHeight, ulFormat, ulType});
+  tSimCallInfo tInfo = SimCall(kSimOpBufferNew, {hServer, ulWidth, ulHeight, ulFormat, ulType});
   tInfo.phOut = phBuffer;
-  return _SimRunOp(tInfo, [&] { return _BufferNew(hServer, ulWidth, ulHeight, ulFormat, ulType, phBuffer); });
+  return SimRunOp(tInfo, [&] { return BufferNew(hServer, ulWidth, ulHeight, ulFormat, ulType, phBuffer); });
 }
 
 CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
-  return _SimRunOp(_SimCall(kSimOpBufferFree, {hBuffer}), [&] { return _BufferFree(hBuffer); });
+  return SimRunOp(SimCall(kSimOpBufferFree, {hBuffer}), [&] { return BufferFree(hBuffer); });
 }
 
 CORSTATUS COR_CALL CorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32_t ulOffsetHigh, void *pDest,
                                  uint32_t ulSize) {
-  const auto fnInfo = [&] { return _SimCall(kSimOpBufferRead, {hBuffer, ulOffsetLow, ulOffsetHigh, ulSize}); };
-  return _SimRunOpDescribed(kSimOpBufferRead, fnInfo, [&] {
+  const auto fnInfo = [&] { return SimCall(kSimOpBufferRead, {hBuffer, ulOffsetLow, ulOffsetHigh, ulSize}); };
+  return SimRunOpDescribed(kSimOpBufferRead, fnInfo, [&] {
     const uint64_t ullOffset = (static_cast<uint64_t>(ulOffsetHigh) << kiHighOffsetShift) | ulOffsetLow;
-    return _WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) { return _ReadBytes(tBuffer, ullOffset, pDest, ulSize); });
+    return WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) { return ReadBytes(tBuffer, ullOffset, pDest, ulSize); });
   });
 }
 
 CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
                                      uint32_t *pulCount, void *pDest, uint32_t ulSize) {
-  const auto fnInfo = [&] { return _SimCall(kSimOpBufferReadLine, {hBuffer, ulX1, ulY1, ulX2, ulY2, ulSize}); };
-  return _SimRunOpDescribed(kSimOpBufferReadLine, fnInfo, [&] {
-    return _WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) {
-      return _ReadLine(tBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
+  const auto fnInfo = [&] { return SimCall(kSimOpBufferReadLine, {hBuffer, ulX1, ulY1, ulX2, ulY2, ulSize}); };
+  return SimRunOpDescribed(kSimOpBufferReadLine, fnInfo, [&] {
+    return WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) {
+      return ReadLine(tBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
     });
   });
 }
 
 const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
-  const auto spBuffer = _FindBuffer(hBuffer);
+  const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return nullptr;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
   // A buffer never exceeds kullMaxBufferBytes, so its size fits.
@@ -250,7 +250,7 @@ const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
 }
 
 int32_t CorSimBufferFrame(CORHANDLE hBuffer, uint32_t *piCam, uint32_t *pulFrame) {
-  const auto spBuffer = _FindBuffer(hBuffer);
+  const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return 0;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
   if (!spBuffer->bHasFrame) return 0;

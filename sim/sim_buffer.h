@@ -19,15 +19,15 @@
 /* Brackets writing a frame into the buffer's bytes; the caller holds the
  * buffer's mtxData throughout.  The begin waits for reads without a lock
  * that are under way, and no new one starts until the end. */
-void _SimBeginFrameWrite(tSimBuffer &tBuffer);
-void _SimEndFrameWrite(tSimBuffer &tBuffer);
+void SimBeginFrameWrite(tSimBuffer &tBuffer);
+void SimEndFrameWrite(tSimBuffer &tBuffer);
 
 /* Takes every buffer out of the state and the lock-free table (caller
  * holds the lock) and hands them back, to be released with
- * _SimReleaseBuffers once the lock is let go of. */
-std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> _SimCloseAllBuffers(tSimState &tState);
+ * SimReleaseBuffers once the lock is let go of. */
+std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> SimCloseAllBuffers(tSimState &tState);
 
 /* Waits for reads still under way and releases the buffers. */
-void _SimReleaseBuffers(std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> &mapBuffers);
+void SimReleaseBuffers(std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> &mapBuffers);
 
 #endif /* FENNICK_SIM_BUFFER_H */

@@ -385,7 +385,7 @@ extern "C" CORSTATUS CorSimConfigure(const char *szText) {
     std::vector<tSimCamera> vCameras;
     uint32_t ulMode = kulOutOfBoxMode;
     const bool bGood = BuildConfig(szText, &vCameras, &ulMode);
-    tSimState &tState = _SimState();
+    tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     // Open objects refer to cameras by number; they must not change under them.
     if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;

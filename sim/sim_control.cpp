@@ -21,11 +21,11 @@ constexpr uint32_t kulDefaultHeight = 480;
 constexpr uint32_t kulMACByteMask = 0xFFu;
 
 /* Checks one configuration and gives it its default name when it has none. */
-bool _PrepareCamera(uint32_t iCam, const CorSimCameraConfig &tConfig, tSimCamera *ptCamera) {
+bool PrepareCamera(uint32_t iCam, const CorSimCameraConfig &tConfig, tSimCamera *ptCamera) {
   *ptCamera = tSimCamera{};
   ptCamera->tConfig = tConfig;
   CorSimCameraConfig &tOwn = ptCamera->tConfig;
-  if (!_SimTextFits(tOwn.szMAC, CORSIM_MAC_SIZE) || !_SimTextFits(tOwn.szServerName, COR_SERVER_NAME_SIZE)) {
+  if (!SimTextFits(tOwn.szMAC, CORSIM_MAC_SIZE) || !SimTextFits(tOwn.szServerName, COR_SERVER_NAME_SIZE)) {
     return false;
   }
   if (tOwn.ulWidth == 0 || tOwn.ulHeight == 0 || CorSimBytesPerPixel(tOwn.ulFormat) == 0) return false;
@@ -36,7 +36,7 @@ bool _PrepareCamera(uint32_t iCam, const CorSimCameraConfig &tConfig, tSimCamera
   return strcmp(tOwn.szServerName, CORSIM_SYSTEM_SERVER_NAME) != 0;
 }
 
-bool _NamesUnique(const std::vector<tSimCamera> &vCameras) {
+bool NamesUnique(const std::vector<tSimCamera> &vCameras) {
   for (size_t i = 0; i < vCameras.size(); ++i) {
     for (size_t j = i + 1; j < vCameras.size(); ++j) {
       if (strcmp(vCameras[i].tConfig.szServerName, vCameras[j].tConfig.szServerName) == 0) return false;
@@ -45,11 +45,11 @@ bool _NamesUnique(const std::vector<tSimCamera> &vCameras) {
   return true;
 }
 
-CORSTATUS _SetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
+CORSTATUS SetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
   std::vector<tSimCamera> vCameras;
   const CORSTATUS ulStatus = SimMakeCameras(ulCount, atConfig, &vCameras);
   if (ulStatus != 0) return ulStatus;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   // Open objects refer to cameras by number; they must not change under them.
   if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
@@ -57,39 +57,39 @@ CORSTATUS _SetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
   return 0;
 }
 
-CORSTATUS _Reset() {
-  tSimState &tState = _SimState();
+CORSTATUS Reset() {
+  tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
-  std::vector<std::thread> vThreads = _SimCloseAllXfers(tState);
+  std::vector<std::thread> vThreads = SimCloseAllXfers(tState);
   tState.mapDevices.clear();
-  auto mapBuffers = _SimCloseAllBuffers(tState);
+  auto mapBuffers = SimCloseAllBuffers(tState);
   tState.mapFeatures.clear();
   lk.unlock();
   // Callbacks still running finish before anything they may use goes away.
   for (std::thread &thWorker : vThreads) thWorker.join();
-  _SimReleaseBuffers(mapBuffers);
+  SimReleaseBuffers(mapBuffers);
   lk.lock();
   tState.vCameras.clear();
-  _SimResetSettings(tState);
+  SimResetSettings(tState);
   lk.unlock();
-  _SimResetFaultsAndLog();
+  SimResetFaultsAndLog();
   return 0;
 }
 
 /* Queues a frame on the camera's running transfer and, for a waiting
  * caller, waits until it has landed or been dropped. */
-CORSTATUS _LandFrame(uint32_t iCam, bool bWait) {
-  tSimState &tState = _SimState();
+CORSTATUS LandFrame(uint32_t iCam, bool bWait) {
+  tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
   if (iCam >= tState.vCameras.size()) return CORSIM_STATUS_OUT_OF_RANGE;
-  const std::shared_ptr<tSimXfer> spXfer = _SimRunningXfer(tState, iCam);
+  const std::shared_ptr<tSimXfer> spXfer = SimRunningXfer(tState, iCam);
   if (!spXfer) return CORSIM_STATUS_NOT_READY;
   if (!bWait) {
     spXfer->dqLand.push_back(nullptr);
     spXfer->cvWork.notify_all();
     return 0;
   }
-  if (_SimOnWorkerOf(*spXfer)) return CORSIM_STATUS_TRANSFER_BUSY;
+  if (SimOnWorkerOf(*spXfer)) return CORSIM_STATUS_TRANSFER_BUSY;
   tSimLandRequest tRequest{false, 0};
   spXfer->dqLand.push_back(&tRequest);
   spXfer->cvWork.notify_all();
@@ -98,19 +98,19 @@ CORSTATUS _LandFrame(uint32_t iCam, bool bWait) {
   return tRequest.ulStatus;
 }
 
-CORSTATUS _FireTrigger(uint32_t iCam) {
-  tSimState &tState = _SimState();
+CORSTATUS FireTrigger(uint32_t iCam) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (iCam >= tState.vCameras.size()) return CORSIM_STATUS_OUT_OF_RANGE;
   if (tState.vCameras[iCam].alFeature[kSimFeatureTriggerSource] != CORSIM_TRIGGER_SOURCE_HARDWARE) {
     return CORSIM_STATUS_NOT_READY;
   }
-  return _SimTriggerCamera(tState, iCam) ? CORSTATUS{0} : CORSIM_STATUS_NOT_READY;
+  return SimTriggerCamera(tState, iCam) ? CORSTATUS{0} : CORSIM_STATUS_NOT_READY;
 }
 
 /* Runs a control with no exception escaping to the C caller. */
 template <typename F>
-CORSTATUS _Guarded(F fnBody) {
+CORSTATUS Guarded(F fnBody) {
   try {
     return fnBody();
   } catch (...) {
@@ -130,9 +130,9 @@ CORSTATUS SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, s
   if (ulCount > 0 && atConfig == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   std::vector<tSimCamera> vCameras(ulCount);
   for (uint32_t i = 0; i < ulCount; ++i) {
-    if (!_PrepareCamera(i, atConfig[i], &vCameras[i])) return CORSIM_STATUS_INVALID_ARGUMENT;
+    if (!PrepareCamera(i, atConfig[i], &vCameras[i])) return CORSIM_STATUS_INVALID_ARGUMENT;
   }
-  if (!_NamesUnique(vCameras)) return CORSIM_STATUS_INVALID_ARGUMENT;
+  if (!NamesUnique(vCameras)) return CORSIM_STATUS_INVALID_ARGUMENT;
   *pvCameras = std::move(vCameras);
   return 0;
 }
@@ -149,47 +149,47 @@ void CorSimDefaultCamera(uint32_t iCam, CorSimCameraConfig *ptConfig) {
 }
 
 CORSTATUS CorSimSetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
-  return _Guarded([&] { return _SetCameras(ulCount, atConfig); });
+  return Guarded([&] { return SetCameras(ulCount, atConfig); });
 }
 
 CORSTATUS CorSimReset(void) {
   // A callback cannot wait for its own worker to end.
-  if (_SimOnAnyWorker()) return CORSIM_STATUS_TRANSFER_BUSY;
-  return _Guarded([] { return _Reset(); });
+  if (SimOnAnyWorker()) return CORSIM_STATUS_TRANSFER_BUSY;
+  return Guarded([] { return Reset(); });
 }
 
 CORSTATUS CorSimSetMode(uint32_t ulMode) {
   if (ulMode != CORSIM_MODE_MANUAL && ulMode != CORSIM_MODE_TIMED) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   tState.ulMode = ulMode;
-  _SimWakeAll(tState);
+  SimWakeAll(tState);
   return 0;
 }
 
 CORSTATUS CorSimSetTiming(uint32_t ulOneFrameDelayUs, uint32_t ulIntervalUs, uint32_t ulJitterUs) {
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   tState.ulOneFrameDelayUs = ulOneFrameDelayUs;
   tState.ulIntervalUs = ulIntervalUs;
   tState.ulJitterUs = ulJitterUs;
-  _SimWakeAll(tState);
+  SimWakeAll(tState);
   return 0;
 }
 
 CORSTATUS CorSimLandFrame(uint32_t iCam) {
-  return _Guarded([&] { return _LandFrame(iCam, true); });
+  return Guarded([&] { return LandFrame(iCam, true); });
 }
 
 CORSTATUS CorSimLandFrameAsync(uint32_t iCam) {
-  return _Guarded([&] { return _LandFrame(iCam, false); });
+  return Guarded([&] { return LandFrame(iCam, false); });
 }
 
-CORSTATUS CorSimFireTrigger(uint32_t iCam) { return _FireTrigger(iCam); }
+CORSTATUS CorSimFireTrigger(uint32_t iCam) { return FireTrigger(iCam); }
 
 CORSTATUS CorSimGetOpenCounts(CorSimOpenCounts *ptCounts) {
   if (ptCounts == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   ptCounts->ulDevices = static_cast<uint32_t>(tState.mapDevices.size());
   ptCounts->ulBuffers = static_cast<uint32_t>(tState.mapBuffers.size());
@@ -199,9 +199,9 @@ CORSTATUS CorSimGetOpenCounts(CorSimOpenCounts *ptCounts) {
 }
 
 int32_t CorSimGetFeature(uint32_t iCam, const char *szName, int32_t *plValue) {
-  const int32_t iFeature = _SimFeatureIndex(szName);
+  const int32_t iFeature = SimFeatureIndex(szName);
   if (iFeature < 0) return 0;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (iCam >= tState.vCameras.size() || !tState.vCameras[iCam].abWritten[iFeature]) return 0;
   if (plValue != nullptr) *plValue = tState.vCameras[iCam].alFeature[iFeature];
@@ -209,13 +209,13 @@ int32_t CorSimGetFeature(uint32_t iCam, const char *szName, int32_t *plValue) {
 }
 
 uint32_t CorSimFramesLanded(uint32_t iCam) {
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   return iCam < tState.vCameras.size() ? tState.vCameras[iCam].ulFramesLanded : 0;
 }
 
 void CorSimSetFill(int32_t bOn) {
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   tState.bFill = bOn != 0;
 }

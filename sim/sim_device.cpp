@@ -24,11 +24,11 @@ constexpr uint32_t kulIntFeatureSize = sizeof(int32_t);
 // Every camera has exactly one acquisition device.
 constexpr uint32_t kulDeviceIndex = 0;
 
-CORSTATUS _OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, bool bReadOnly) {
+CORSTATUS OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, bool bReadOnly) {
   if (phDevice == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const int32_t iServer = _SimServerIndex(tState, hServer);
+  const int32_t iServer = SimServerIndex(tState, hServer);
   if (iServer < 0) return CORSIM_STATUS_INVALID_HANDLE;
   // The system server has no acquisition device.
   if (iServer == 0) return CORSIM_STATUS_INVALID_ARGUMENT;
@@ -38,42 +38,42 @@ CORSTATUS _OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, 
   auto spDevice = std::make_shared<tSimDevice>();
   spDevice->iCam = iCam;
   spDevice->bReadOnly = bReadOnly;
-  const CORHANDLE hDevice = _SimNewHandle(tState, kSimKindDevice);
+  const CORHANDLE hDevice = SimNewHandle(tState, kSimKindDevice);
   tState.mapDevices[hDevice] = spDevice;
   *phDevice = hDevice;
   return 0;
 }
 
-CORSTATUS _Release(CORHANDLE hDevice) {
-  tSimState &tState = _SimState();
+CORSTATUS Release(CORHANDLE hDevice) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   return tState.mapDevices.erase(hDevice) != 0 ? CORSTATUS{0} : CORSIM_STATUS_INVALID_HANDLE;
 }
 
-CORSTATUS _LoadFeatures(CORHANDLE hDevice, const char *szFile) {
-  tSimState &tState = _SimState();
+CORSTATUS LoadFeatures(CORHANDLE hDevice, const char *szFile) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (!_SimFind(tState.mapDevices, hDevice)) return CORSIM_STATUS_INVALID_HANDLE;
+  if (!SimFind(tState.mapDevices, hDevice)) return CORSIM_STATUS_INVALID_HANDLE;
   return szFile != nullptr ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;
 }
 
 /* Answers an integer feature into pValue after checking its size. */
-CORSTATUS _ReadInt(int32_t lValue, void *pValue, uint32_t ulSize) {
+CORSTATUS ReadInt(int32_t lValue, void *pValue, uint32_t ulSize) {
   if (ulSize != kulIntFeatureSize) return CORSIM_STATUS_WRONG_SIZE;
   memcpy(pValue, &lValue, sizeof(lValue));
   return 0;
 }
 
-CORSTATUS _GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32_t ulSize) {
-  tSimState &tState = _SimState();
+CORSTATUS GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32_t ulSize) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spDevice = _SimFind(tState.mapDevices, hDevice);
+  const auto spDevice = SimFind(tState.mapDevices, hDevice);
   if (!spDevice) return CORSIM_STATUS_INVALID_HANDLE;
   if (szName == nullptr || pValue == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   const CorSimCameraConfig &tConfig = tState.vCameras[spDevice->iCam].tConfig;
-  if (strcmp(szName, kszFeatureWidth) == 0) return _ReadInt(static_cast<int32_t>(tConfig.ulWidth), pValue, ulSize);
-  if (strcmp(szName, kszFeatureHeight) == 0) return _ReadInt(static_cast<int32_t>(tConfig.ulHeight), pValue, ulSize);
-  if (strcmp(szName, kszFeatureFormat) == 0) return _ReadInt(static_cast<int32_t>(tConfig.ulFormat), pValue, ulSize);
+  if (strcmp(szName, kszFeatureWidth) == 0) return ReadInt(static_cast<int32_t>(tConfig.ulWidth), pValue, ulSize);
+  if (strcmp(szName, kszFeatureHeight) == 0) return ReadInt(static_cast<int32_t>(tConfig.ulHeight), pValue, ulSize);
+  if (strcmp(szName, kszFeatureFormat) == 0) return ReadInt(static_cast<int32_t>(tConfig.ulFormat), pValue, ulSize);
   if (strcmp(szName, kszFeatureMAC) == 0) {
     if (ulSize != CORSIM_MAC_SIZE) return CORSIM_STATUS_WRONG_SIZE;
     memcpy(pValue, tConfig.szMAC, CORSIM_MAC_SIZE);
@@ -82,13 +82,13 @@ CORSTATUS _GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint3
   return CORSIM_STATUS_UNKNOWN_FEATURE;
 }
 
-CORSTATUS _SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, uint32_t ulSize) {
-  tSimState &tState = _SimState();
+CORSTATUS SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, uint32_t ulSize) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spDevice = _SimFind(tState.mapDevices, hDevice);
+  const auto spDevice = SimFind(tState.mapDevices, hDevice);
   if (!spDevice) return CORSIM_STATUS_INVALID_HANDLE;
   if (szName == nullptr || pValue == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  const int32_t iFeature = _SimFeatureIndex(szName);
+  const int32_t iFeature = SimFeatureIndex(szName);
   if (iFeature < 0) return CORSIM_STATUS_UNKNOWN_FEATURE;
   if (ulSize != kulIntFeatureSize) return CORSIM_STATUS_WRONG_SIZE;
   int32_t lValue = 0;
@@ -102,37 +102,37 @@ CORSTATUS _SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue,
     // A software trigger fires only while software is the trigger source;
     // otherwise the camera ignores it, as a real one would.
     if (lValue != 0 && tCamera.alFeature[kSimFeatureTriggerSource] == CORSIM_TRIGGER_SOURCE_SOFTWARE) {
-      _SimTriggerCamera(tState, iCam);
+      SimTriggerCamera(tState, iCam);
     }
   } else {
     // Frame rate and trigger enable change when and whether frames land.
-    _SimWakeCamera(tState, iCam);
+    SimWakeCamera(tState, iCam);
   }
   return 0;
 }
 
-CORSTATUS _FeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
+CORSTATUS FeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
   if (phFeature == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (_SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
+  if (SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
   auto spFeature = std::make_shared<tSimFeatureObject>();
   spFeature->hServer = hServer;
-  const CORHANDLE hFeature = _SimNewHandle(tState, kSimKindFeature);
+  const CORHANDLE hFeature = SimNewHandle(tState, kSimKindFeature);
   tState.mapFeatures[hFeature] = spFeature;
   *phFeature = hFeature;
   return 0;
 }
 
-CORSTATUS _FeatureFree(CORHANDLE hFeature) {
-  tSimState &tState = _SimState();
+CORSTATUS FeatureFree(CORHANDLE hFeature) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   return tState.mapFeatures.erase(hFeature) != 0 ? CORSTATUS{0} : CORSIM_STATUS_INVALID_HANDLE;
 }
 
 }  // namespace
 
-int32_t _SimFeatureIndex(const char *szName) {
+int32_t SimFeatureIndex(const char *szName) {
   if (szName == nullptr) return -1;
   for (uint32_t i = 0; i < kSimFeatureCount; ++i) {
     if (strcmp(kaszWritableFeatures[i], szName) == 0) return static_cast<int32_t>(i);
@@ -143,53 +143,53 @@ int32_t _SimFeatureIndex(const char *szName) {
 extern "C" {
 
 CORSTATUS COR_CALL CorAcqDeviceGetHandleReadOnly(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
-  tSimCallInfo tInfo = _SimCall(kSimOpAcqDeviceGetHandleReadOnly, {hServer, ulIndex});
+  tSimCallInfo tInfo = SimCall(kSimOpAcqDeviceGetHandleReadOnly, {hServer, ulIndex});
   tInfo.phOut = phDevice;
-  return _SimRunOp(tInfo, [&] { return _OpenDevice(hServer, ulIndex, phDevice, true); });
+  return SimRunOp(tInfo, [&] { return OpenDevice(hServer, ulIndex, phDevice, true); });
 }
 
 CORSTATUS COR_CALL CorAcqDeviceGetHandle(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
-  tSimCallInfo tInfo = _SimCall(kSimOpAcqDeviceGetHandle, {hServer, ulIndex});
+  tSimCallInfo tInfo = SimCall(kSimOpAcqDeviceGetHandle, {hServer, ulIndex});
   tInfo.phOut = phDevice;
-  return _SimRunOp(tInfo, [&] { return _OpenDevice(hServer, ulIndex, phDevice, false); });
+  return SimRunOp(tInfo, [&] { return OpenDevice(hServer, ulIndex, phDevice, false); });
 }
 
 CORSTATUS COR_CALL CorAcqDeviceRelease(CORHANDLE hDevice) {
-  return _SimRunOp(_SimCall(kSimOpAcqDeviceRelease, {hDevice}), [&] { return _Release(hDevice); });
+  return SimRunOp(SimCall(kSimOpAcqDeviceRelease, {hDevice}), [&] { return Release(hDevice); });
 }
 
 CORSTATUS COR_CALL CorAcqDeviceLoadFeatures(CORHANDLE hDevice, const char *szFile) {
-  tSimCallInfo tInfo = _SimCall(kSimOpAcqDeviceLoadFeatures, {hDevice});
+  tSimCallInfo tInfo = SimCall(kSimOpAcqDeviceLoadFeatures, {hDevice});
   tInfo.szName = szFile;
-  return _SimRunOp(tInfo, [&] { return _LoadFeatures(hDevice, szFile); });
+  return SimRunOp(tInfo, [&] { return LoadFeatures(hDevice, szFile); });
 }
 
 CORSTATUS COR_CALL CorAcqDeviceGetFeatureValueByName(CORHANDLE hDevice, const char *szName, void *pValue,
                                                      uint32_t ulSize) {
-  tSimCallInfo tInfo = _SimCall(kSimOpAcqDeviceGetFeatureValueByName, {hDevice, ulSize});
+  tSimCallInfo tInfo = SimCall(kSimOpAcqDeviceGetFeatureValueByName, {hDevice, ulSize});
   tInfo.szName = szName;
-  return _SimRunOp(tInfo, [&] { return _GetFeature(hDevice, szName, pValue, ulSize); });
+  return SimRunOp(tInfo, [&] { return GetFeature(hDevice, szName, pValue, ulSize); });
 }
 
 CORSTATUS COR_CALL CorAcqDeviceSetFeatureValueByName(CORHANDLE hDevice, const char *szName, const void *pValue,
                                                      uint32_t ulSize) {
-  tSimCallInfo tInfo = _SimCall(kSimOpAcqDeviceSetFeatureValueByName, {hDevice, ulSize});
+  tSimCallInfo tInfo = SimCall(kSimOpAcqDeviceSetFeatureValueByName, {hDevice, ulSize});
   tInfo.szName = szName;
   if (pValue != nullptr && ulSize == kulIntFeatureSize) {
     tInfo.bHasValue = true;
     memcpy(&tInfo.lValue, pValue, sizeof(tInfo.lValue));
   }
-  return _SimRunOp(tInfo, [&] { return _SetFeature(hDevice, szName, pValue, ulSize); });
+  return SimRunOp(tInfo, [&] { return SetFeature(hDevice, szName, pValue, ulSize); });
 }
 
 CORSTATUS COR_CALL CorFeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
-  tSimCallInfo tInfo = _SimCall(kSimOpFeatureNew, {hServer});
+  tSimCallInfo tInfo = SimCall(kSimOpFeatureNew, {hServer});
   tInfo.phOut = phFeature;
-  return _SimRunOp(tInfo, [&] { return _FeatureNew(hServer, phFeature); });
+  return SimRunOp(tInfo, [&] { return FeatureNew(hServer, phFeature); });
 }
 
 CORSTATUS COR_CALL CorFeatureFree(CORHANDLE hFeature) {
-  return _SimRunOp(_SimCall(kSimOpFeatureFree, {hFeature}), [&] { return _FeatureFree(hFeature); });
+  return SimRunOp(SimCall(kSimOpFeatureFree, {hFeature}), [&] { return FeatureFree(hFeature); });
 }
 
 }  // extern "C"

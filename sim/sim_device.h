@@ -5,6 +5,6 @@
 #include <stdint.h>
 
 /* The eSimFeature of a writable feature's name, or -1. */
-int32_t _SimFeatureIndex(const char *szName);
+int32_t SimFeatureIndex(const char *szName);
 
 #endif /* FENNICK_SIM_DEVICE_H */

@@ -80,20 +80,20 @@ struct tSimFaultState {
   std::vector<CorSimCall> vLog;
 };
 
-tSimFaultState &_Faults() {
+tSimFaultState &Faults() {
   // Never destroyed, like the rest of the simulator's state.
   static tSimFaultState *ptFaults = new tSimFaultState();
   return *ptFaults;
 }
 
-uint64_t _NextRandom(uint64_t *pullState) {
+uint64_t NextRandom(uint64_t *pullState) {
   uint64_t ullZ = (*pullState += kullSplitMixGamma);
   ullZ = (ullZ ^ (ullZ >> kiSplitMixShift1)) * kullSplitMixMul1;
   ullZ = (ullZ ^ (ullZ >> kiSplitMixShift2)) * kullSplitMixMul2;
   return ullZ ^ (ullZ >> kiSplitMixShift3);
 }
 
-int32_t _OpByName(const char *szOp) {
+int32_t OpByName(const char *szOp) {
   if (szOp == nullptr) return -1;
   for (uint32_t i = 0; i < kSimOpCount; ++i) {
     if (strcmp(kaszOpNames[i], szOp) == 0) return static_cast<int32_t>(i);
@@ -101,10 +101,10 @@ int32_t _OpByName(const char *szOp) {
   return -1;
 }
 
-CORSTATUS _OrDefault(CORSTATUS ulStatus) { return ulStatus != 0 ? ulStatus : CORSIM_STATUS_INJECTED; }
+CORSTATUS OrDefault(CORSTATUS ulStatus) { return ulStatus != 0 ? ulStatus : CORSIM_STATUS_INJECTED; }
 
 /* Recomputes whether any failure is armed.  Caller holds the lock. */
-void _Rearm(tSimFaultState &tFaults) {
+void Rearm(tSimFaultState &tFaults) {
   bool bArmed = tFaults.dRandomShare > 0.0;
   for (uint32_t i = 0; i < kSimOpCount && !bArmed; ++i) {
     bArmed = tFaults.atFault[i].ulNthLeft != 0 || tFaults.atFault[i].bAlways;
@@ -117,8 +117,8 @@ void _Rearm(tSimFaultState &tFaults) {
 std::atomic<bool> g_bSimFaultsArmed{false};
 std::atomic<bool> g_bSimLogOn{true};
 
-CORSTATUS _SimArmedFaultDue(eSimOp eOp) {
-  tSimFaultState &tFaults = _Faults();
+CORSTATUS SimArmedFaultDue(eSimOp eOp) {
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tSimOpFault &tFault = tFaults.atFault[eOp];
   CORSTATUS ulStatus = 0;
@@ -126,33 +126,33 @@ CORSTATUS _SimArmedFaultDue(eSimOp eOp) {
   // call from now on" keeps meaning the same call.
   if (tFault.ulNthLeft != 0 && --tFault.ulNthLeft == 0) {
     ulStatus = tFault.ulNthStatus;
-    _Rearm(tFaults);
+    Rearm(tFaults);
   }
   if (ulStatus == 0 && tFault.bAlways) ulStatus = tFault.ulAlwaysStatus;
   // Status texts are left alone so that every injected failure can still be
   // reported by the code under test.
   if (ulStatus == 0 && tFaults.dRandomShare > 0.0 && eOp != kSimOpManGetStatusTextEx) {
-    const double dDraw = static_cast<double>(_NextRandom(&tFaults.ullRandom) >> kiDoubleShift) * kdDoubleScale;
+    const double dDraw = static_cast<double>(NextRandom(&tFaults.ullRandom) >> kiDoubleShift) * kdDoubleScale;
     if (dDraw < tFaults.dRandomShare) ulStatus = tFaults.ulRandomStatus;
   }
   if (ulStatus != 0) ++tFaults.ulFaults;
   return ulStatus;
 }
 
-void _SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) {
-  tSimFaultState &tFaults = _Faults();
+void SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected) {
+  tSimFaultState &tFaults = Faults();
   CorSimCall tCall{};
-  _SimCopyText(tCall.szOp, sizeof(tCall.szOp), kaszOpNames[tInfo.eOp]);
+  SimCopyText(tCall.szOp, sizeof(tCall.szOp), kaszOpNames[tInfo.eOp]);
   tCall.ulStatus = ulStatus;
   tCall.bInjected = bInjected ? 1 : 0;
   tCall.ulArgCount = tInfo.ulArgCount;
   memcpy(tCall.aulArg, tInfo.aulArg, sizeof(tCall.aulArg));
-  _SimCopyText(tCall.szName, sizeof(tCall.szName), tInfo.szName != nullptr ? tInfo.szName : "");
+  SimCopyText(tCall.szName, sizeof(tCall.szName), tInfo.szName != nullptr ? tInfo.szName : "");
   tCall.bHasValue = tInfo.bHasValue ? 1 : 0;
   tCall.lValue = tInfo.lValue;
   // The out pointer holds a handle only when the call succeeded for real.
   if (ulStatus == 0 && !bInjected && tInfo.phOut != nullptr) tCall.hCreated = *tInfo.phOut;
-  tCall.bOnWorker = _SimOnAnyWorker() ? 1 : 0;
+  tCall.bOnWorker = SimOnAnyWorker() ? 1 : 0;
 
   try {
     std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
@@ -162,12 +162,12 @@ void _SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInje
   }
 }
 
-void _SimResetFaultsAndLog() {
-  tSimFaultState &tFaults = _Faults();
+void SimResetFaultsAndLog() {
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   for (uint32_t i = 0; i < kSimOpCount; ++i) {
     tFaults.atFault[i] = tSimOpFault{};
-    tFaults.aullOpCountBase[i] = _SimOpCallsEver(static_cast<eSimOp>(i));
+    tFaults.aullOpCountBase[i] = SimOpCallsEver(static_cast<eSimOp>(i));
   }
   tFaults.dRandomShare = 0.0;
   g_bSimFaultsArmed.store(false);
@@ -186,23 +186,23 @@ void _SimResetFaultsAndLog() {
 extern "C" {
 
 CORSTATUS CorSimFailNth(const char *szOp, uint32_t ulNth, CORSTATUS ulStatus) {
-  const int32_t iOp = _OpByName(szOp);
+  const int32_t iOp = OpByName(szOp);
   if (iOp < 0) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.atFault[iOp].ulNthLeft = ulNth;
-  tFaults.atFault[iOp].ulNthStatus = _OrDefault(ulStatus);
-  _Rearm(tFaults);
+  tFaults.atFault[iOp].ulNthStatus = OrDefault(ulStatus);
+  Rearm(tFaults);
   return 0;
 }
 
 CORSTATUS CorSimFailAlways(const char *szOp, CORSTATUS ulStatus) {
-  const int32_t iOp = _OpByName(szOp);
+  const int32_t iOp = OpByName(szOp);
   if (iOp < 0) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.atFault[iOp].bAlways = true;
-  tFaults.atFault[iOp].ulAlwaysStatus = _OrDefault(ulStatus);
+  tFaults.atFault[iOp].ulAlwaysStatus = OrDefault(ulStatus);
   g_bSimFaultsArmed.store(true);
   return 0;
 }
@@ -210,17 +210,17 @@ CORSTATUS CorSimFailAlways(const char *szOp, CORSTATUS ulStatus) {
 CORSTATUS CorSimFailRandom(double dShare, uint32_t ulSeed, CORSTATUS ulStatus) {
   // NaN fails both comparisons and so is refused too.
   if (!(dShare >= 0.0 && dShare <= 1.0)) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.dRandomShare = dShare;
   tFaults.ullRandom = ulSeed;
-  tFaults.ulRandomStatus = _OrDefault(ulStatus);
-  _Rearm(tFaults);
+  tFaults.ulRandomStatus = OrDefault(ulStatus);
+  Rearm(tFaults);
   return 0;
 }
 
 void CorSimClearFaults(void) {
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   for (uint32_t i = 0; i < kSimOpCount; ++i) tFaults.atFault[i] = tSimOpFault{};
   tFaults.dRandomShare = 0.0;
@@ -228,20 +228,20 @@ void CorSimClearFaults(void) {
 }
 
 uint32_t CorSimFaultCount(void) {
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   return tFaults.ulFaults;
 }
 
 uint32_t CorSimCallCount(void) {
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   return static_cast<uint32_t>(tFaults.vLog.size());
 }
 
 CORSTATUS CorSimGetCall(uint32_t ulIndex, CorSimCall *ptCall) {
   if (ptCall == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   if (ulIndex >= tFaults.vLog.size()) return CORSIM_STATUS_OUT_OF_RANGE;
   *ptCall = tFaults.vLog[ulIndex];
@@ -249,24 +249,24 @@ CORSTATUS CorSimGetCall(uint32_t ulIndex, CorSimCall *ptCall) {
 }
 
 void CorSimClearCalls(void) {
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   tFaults.vLog.clear();
 }
 
 void CorSimSetCallLog(int32_t bOn) {
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   g_bSimLogOn.store(bOn != 0);
 }
 
 uint32_t CorSimOpCount(const char *szOp) {
-  const int32_t iOp = _OpByName(szOp);
+  const int32_t iOp = OpByName(szOp);
   if (iOp < 0) return 0;
-  tSimFaultState &tFaults = _Faults();
+  tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);
   const eSimOp eOp = static_cast<eSimOp>(iOp);
-  return static_cast<uint32_t>(_SimOpCallsEver(eOp) - tFaults.aullOpCountBase[eOp]);
+  return static_cast<uint32_t>(SimOpCallsEver(eOp) - tFaults.aullOpCountBase[eOp]);
 }
 
 }  // extern "C"

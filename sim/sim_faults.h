@@ -2,7 +2,7 @@
  * purpose, run with no exception escaping, and logged.
  *
  * Each exported operation describes its call in a tSimCallInfo and hands
- * its body to _SimRunOp.  The fault and log state has a lock of its own
+ * its body to SimRunOp.  The fault and log state has a lock of its own
  * that is never held while any other lock is taken.
  */
 #ifndef FENNICK_SIM_FAULTS_H
@@ -32,7 +32,7 @@ struct tSimCallInfo {
 
 /* A call of eOp with these integer and handle arguments (at most
  * CORSIM_CALL_MAX_ARGS; more are not kept). */
-inline tSimCallInfo _SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
+inline tSimCallInfo SimCall(eSimOp eOp, std::initializer_list<uint32_t> ilArgs) {
   tSimCallInfo tInfo{};
   tInfo.eOp = eOp;
   for (const uint32_t ulArg : ilArgs) {
@@ -51,46 +51,46 @@ extern std::atomic<bool> g_bSimLogOn;
 
 /* The status of a failure to inject now into a call of eOp, or 0, once a
  * failure is armed. */
-CORSTATUS _SimArmedFaultDue(eSimOp eOp);
+CORSTATUS SimArmedFaultDue(eSimOp eOp);
 
 /* Counts a call of eOp and answers the status of a failure to inject now,
  * or 0 to run the call. */
-inline CORSTATUS _SimFaultDue(eSimOp eOp) {
-  _SimCountOp(eOp);
+inline CORSTATUS SimFaultDue(eSimOp eOp) {
+  SimCountOp(eOp);
   if (!g_bSimFaultsArmed.load(std::memory_order_acquire)) return 0;
-  return _SimArmedFaultDue(eOp);
+  return SimArmedFaultDue(eOp);
 }
 
 /* Appends the call to the log when it is on and not full; never throws. */
-void _SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected);
+void SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjected);
 
 /* Clears faults, fault count, operation counts and the log, and switches
  * the log back on. */
-void _SimResetFaultsAndLog();
+void SimResetFaultsAndLog();
 
 /* Runs one operation's body unless a failure is injected, with no
  * exception escaping, and logs it; fnInfo() describes the call for the log
  * and is called only while the log is on, so that a call on the data path
  * does not even build its description. */
 template <typename FInfo, typename FBody>
-CORSTATUS _SimRunOpDescribed(eSimOp eOp, FInfo fnInfo, FBody fnBody) {
+CORSTATUS SimRunOpDescribed(eSimOp eOp, FInfo fnInfo, FBody fnBody) {
   CORSTATUS ulStatus = 0;
   bool bInjected = false;
   try {
-    ulStatus = _SimFaultDue(eOp);
+    ulStatus = SimFaultDue(eOp);
     bInjected = ulStatus != 0;
     if (!bInjected) ulStatus = fnBody();
   } catch (...) {
     ulStatus = kSimStatusException;
   }
-  if (g_bSimLogOn.load(std::memory_order_relaxed)) _SimLogCallAlways(fnInfo(), ulStatus, bInjected);
+  if (g_bSimLogOn.load(std::memory_order_relaxed)) SimLogCallAlways(fnInfo(), ulStatus, bInjected);
   return ulStatus;
 }
 
 /* The same for a call described beforehand. */
 template <typename F>
-CORSTATUS _SimRunOp(const tSimCallInfo &tInfo, F fnBody) {
-  return _SimRunOpDescribed(tInfo.eOp, [&]() -> const tSimCallInfo & { return tInfo; }, fnBody);
+CORSTATUS SimRunOp(const tSimCallInfo &tInfo, F fnBody) {
+  return SimRunOpDescribed(tInfo.eOp, [&]() -> const tSimCallInfo & { return tInfo; }, fnBody);
 }
 
 #endif /* FENNICK_SIM_FAULTS_H */

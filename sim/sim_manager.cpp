@@ -15,56 +15,56 @@ constexpr char kszDefaultModule[] = "CorSim";
 constexpr char kszIdFormat[] = "0x%08X";
 constexpr size_t kulIdTextSize = sizeof("0x12345678");
 
-const char *_ServerName(const tSimState &tState, uint32_t ulIndex) {
+const char *ServerName(const tSimState &tState, uint32_t ulIndex) {
   return ulIndex == 0 ? CORSIM_SYSTEM_SERVER_NAME : tState.vCameras[ulIndex - 1u].tConfig.szServerName;
 }
 
-CORSTATUS _GetServerByIndex(int32_t iIndex, char *szName, CORHANDLE *phServer) {
+CORSTATUS GetServerByIndex(int32_t iIndex, char *szName, CORHANDLE *phServer) {
   if (szName == nullptr || phServer == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (iIndex < 0 || static_cast<uint32_t>(iIndex) > tState.vCameras.size()) return CORSIM_STATUS_OUT_OF_RANGE;
   const uint32_t ulIndex = static_cast<uint32_t>(iIndex);
-  _SimCopyText(szName, COR_SERVER_NAME_SIZE, _ServerName(tState, ulIndex));
-  *phServer = _SimServerHandle(ulIndex);
+  SimCopyText(szName, COR_SERVER_NAME_SIZE, ServerName(tState, ulIndex));
+  *phServer = SimServerHandle(ulIndex);
   return 0;
 }
 
-CORSTATUS _GetServerByName(const char *szName, CORHANDLE *phServer) {
+CORSTATUS GetServerByName(const char *szName, CORHANDLE *phServer) {
   if (szName == nullptr || phServer == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   for (uint32_t i = 0; i <= tState.vCameras.size(); ++i) {
-    if (strcmp(_ServerName(tState, i), szName) == 0) {
-      *phServer = _SimServerHandle(i);
+    if (strcmp(ServerName(tState, i), szName) == 0) {
+      *phServer = SimServerHandle(i);
       return 0;
     }
   }
   return CORSIM_STATUS_INVALID_ARGUMENT;
 }
 
-CORSTATUS _GetStatusText(CORSTATUS ulStatus, char *szId, uint32_t ulIdSize, char *szInfo, uint32_t ulInfoSize,
+CORSTATUS GetStatusText(CORSTATUS ulStatus, char *szId, uint32_t ulIdSize, char *szInfo, uint32_t ulInfoSize,
                          char *szLevel, uint32_t ulLevelSize, char *szModule, uint32_t ulModuleSize) {
   char szDefaultId[kulIdTextSize];
   snprintf(szDefaultId, sizeof(szDefaultId), kszIdFormat, static_cast<unsigned>(ulStatus));
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   const auto it = tState.mapStatusTexts.find(ulStatus);
   if (it == tState.mapStatusTexts.end()) {
-    _SimCopyText(szId, ulIdSize, szDefaultId);
-    _SimCopyText(szInfo, ulInfoSize, kszDefaultInfo);
-    _SimCopyText(szLevel, ulLevelSize, kszDefaultLevel);
-    _SimCopyText(szModule, ulModuleSize, kszDefaultModule);
+    SimCopyText(szId, ulIdSize, szDefaultId);
+    SimCopyText(szInfo, ulInfoSize, kszDefaultInfo);
+    SimCopyText(szLevel, ulLevelSize, kszDefaultLevel);
+    SimCopyText(szModule, ulModuleSize, kszDefaultModule);
   } else {
-    _SimCopyText(szId, ulIdSize, it->second.sId.c_str());
-    _SimCopyText(szInfo, ulInfoSize, it->second.sInfo.c_str());
-    _SimCopyText(szLevel, ulLevelSize, it->second.sLevel.c_str());
-    _SimCopyText(szModule, ulModuleSize, it->second.sModule.c_str());
+    SimCopyText(szId, ulIdSize, it->second.sId.c_str());
+    SimCopyText(szInfo, ulInfoSize, it->second.sInfo.c_str());
+    SimCopyText(szLevel, ulLevelSize, it->second.sLevel.c_str());
+    SimCopyText(szModule, ulModuleSize, it->second.sModule.c_str());
   }
   return 0;
 }
 
-std::string _CutText(const char *szText) {
+std::string CutText(const char *szText) {
   std::string sText = szText != nullptr ? szText : "";
   if (sText.size() >= CORSIM_STATUS_TEXT_SIZE) sText.resize(CORSIM_STATUS_TEXT_SIZE - 1u);
   return sText;
@@ -75,13 +75,13 @@ std::string _CutText(const char *szText) {
 extern "C" {
 
 CORSTATUS COR_CALL CorManOpen(void) {
-  return _SimRunOp(_SimCall(kSimOpManOpen, {}), [] { return CORSTATUS{0}; });
+  return SimRunOp(SimCall(kSimOpManOpen, {}), [] { return CORSTATUS{0}; });
 }
 
 CORSTATUS COR_CALL CorManGetServerCount(uint32_t *pulCount) {
-  return _SimRunOp(_SimCall(kSimOpManGetServerCount, {}), [&] {
+  return SimRunOp(SimCall(kSimOpManGetServerCount, {}), [&] {
     if (pulCount == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-    tSimState &tState = _SimState();
+    tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     // The system server comes before the cameras.
     *pulCount = static_cast<uint32_t>(tState.vCameras.size()) + 1u;
@@ -90,33 +90,33 @@ CORSTATUS COR_CALL CorManGetServerCount(uint32_t *pulCount) {
 }
 
 CORSTATUS COR_CALL CorManGetServerByIndex(int32_t iIndex, char *szName, CORHANDLE *phServer) {
-  tSimCallInfo tInfo = _SimCall(kSimOpManGetServerByIndex, {static_cast<uint32_t>(iIndex)});
+  tSimCallInfo tInfo = SimCall(kSimOpManGetServerByIndex, {static_cast<uint32_t>(iIndex)});
   tInfo.phOut = phServer;
-  return _SimRunOp(tInfo, [&] { return _GetServerByIndex(iIndex, szName, phServer); });
+  return SimRunOp(tInfo, [&] { return GetServerByIndex(iIndex, szName, phServer); });
 }
 
 CORSTATUS COR_CALL CorManGetServerByName(const char *szName, CORHANDLE *phServer) {
-  tSimCallInfo tInfo = _SimCall(kSimOpManGetServerByName, {});
+  tSimCallInfo tInfo = SimCall(kSimOpManGetServerByName, {});
   tInfo.szName = szName;
   tInfo.phOut = phServer;
-  return _SimRunOp(tInfo, [&] { return _GetServerByName(szName, phServer); });
+  return SimRunOp(tInfo, [&] { return GetServerByName(szName, phServer); });
 }
 
 CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS ulStatus, char *szId, uint32_t ulIdSize, char *szInfo,
                                          uint32_t ulInfoSize, char *szLevel, uint32_t ulLevelSize, char *szModule,
                                          uint32_t ulModuleSize) {
   const tSimCallInfo tInfo =
-      _SimCall(kSimOpManGetStatusTextEx, {ulStatus, ulIdSize, ulInfoSize, ulLevelSize, ulModuleSize});
-  return _SimRunOp(tInfo, [&] {
-    return _GetStatusText(ulStatus, szId, ulIdSize, szInfo, ulInfoSize, szLevel, ulLevelSize, szModule, ulModuleSize);
+      SimCall(kSimOpManGetStatusTextEx, {ulStatus, ulIdSize, ulInfoSize, ulLevelSize, ulModuleSize});
+  return SimRunOp(tInfo, [&] {
+    return GetStatusText(ulStatus, szId, ulIdSize, szInfo, ulInfoSize, szLevel, ulLevelSize, szModule, ulModuleSize);
   });
 }
 
 CORSTATUS CorSimSetStatusText(CORSTATUS ulStatus, const char *szId, const char *szInfo, const char *szLevel,
                               const char *szModule) {
   try {
-    tSimStatusText tText{_CutText(szId), _CutText(szInfo), _CutText(szLevel), _CutText(szModule)};
-    tSimState &tState = _SimState();
+    tSimStatusText tText{CutText(szId), CutText(szInfo), CutText(szLevel), CutText(szModule)};
+    tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     tState.mapStatusTexts[ulStatus] = std::move(tText);
     return CORSTATUS{0};

@@ -86,7 +86,7 @@ struct tRowContext {
   uint8_t aucGlyphRow[kulMaxDigits];  // this row of each digit's glyph, 0 on margin rows
 };
 
-uint32_t _Mix(uint32_t ulValue) {
+uint32_t Mix(uint32_t ulValue) {
   ulValue ^= ulValue >> kiMixShift1;
   ulValue *= kulMixMul1;
   ulValue ^= ulValue >> kiMixShift2;
@@ -94,9 +94,9 @@ uint32_t _Mix(uint32_t ulValue) {
   return ulValue ^ (ulValue >> kiMixShift1);
 }
 
-tRowContext _RowContext(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow) {
+tRowContext RowContext(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow) {
   tRowContext tRow{};
-  tRow.ulNoiseKey = _Mix(iCam * kulKeyCamera ^ _Mix(ulFrame * kulKeyFrame ^ _Mix(ulRow * kulKeyRow)));
+  tRow.ulNoiseKey = Mix(iCam * kulKeyCamera ^ Mix(ulFrame * kulKeyFrame ^ Mix(ulRow * kulKeyRow)));
   tRow.ulGradientBase = ulRow;
   tRow.ulCameraLevel = iCam * kulCameraLevelStep;
   tRow.ulBarStart = (ulFrame * kulBarStep) & kulBarPeriodMask;
@@ -118,7 +118,7 @@ tRowContext _RowContext(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow) {
   return tRow;
 }
 
-uint8_t _Picture(const tRowContext &tRow, uint32_t ulByte) {
+uint8_t Picture(const tRowContext &tRow, uint32_t ulByte) {
   if (tRow.bBoxRow && ulByte >= kulDigitLeft && ulByte < tRow.ulBoxRight) {
     const uint32_t ulCellCol = (ulByte - kulDigitLeft) >> kiCellShift;
     const uint32_t ulGlyphCol = (ulCellCol & kulDigitPitchMask) - kulMarginCells;  // wraps on the margin
@@ -134,38 +134,38 @@ uint8_t _Picture(const tRowContext &tRow, uint32_t ulByte) {
  * Squaring mixes the position in, so that bytes any distance apart along a
  * row get unrelated noise (the tests check every shift up to a full row),
  * at the cost of one multiplication per byte. */
-uint8_t _NoiseOf(uint32_t ulNoiseKey, uint32_t ulByte) {
+uint8_t NoiseOf(uint32_t ulNoiseKey, uint32_t ulByte) {
   const uint32_t ulStep = ulNoiseKey + ulByte * kulKeyByte;
   return static_cast<uint8_t>((ulStep * ulStep) >> kiNoiseShift);
 }
 
-uint8_t _Noise(const tRowContext &tRow, uint32_t ulByte) { return _NoiseOf(tRow.ulNoiseKey, ulByte); }
+uint8_t Noise(const tRowContext &tRow, uint32_t ulByte) { return NoiseOf(tRow.ulNoiseKey, ulByte); }
 
-inline uint8_t _Byte(const tRowContext &tRow, uint32_t ulByte) {
-  return static_cast<uint8_t>((_Picture(tRow, ulByte) & kulPictureMask) | _Noise(tRow, ulByte));
+inline uint8_t Byte(const tRowContext &tRow, uint32_t ulByte) {
+  return static_cast<uint8_t>((Picture(tRow, ulByte) & kulPictureMask) | Noise(tRow, ulByte));
 }
 
-/* Rewrites bytes llFirst..llEnd-1 (clipped to the row) through _Byte. */
-void _ExactBytes(const tRowContext &tRow, int64_t llFirst, int64_t llEnd, uint8_t *pDest, uint32_t ulBytes) {
+/* Rewrites bytes llFirst..llEnd-1 (clipped to the row) through Byte. */
+void ExactBytes(const tRowContext &tRow, int64_t llFirst, int64_t llEnd, uint8_t *pDest, uint32_t ulBytes) {
   const int64_t llStop = llEnd < ulBytes ? llEnd : ulBytes;
   for (int64_t b = llFirst < 0 ? 0 : llFirst; b < llStop; ++b) {
-    pDest[b] = _Byte(tRow, static_cast<uint32_t>(b));
+    pDest[b] = Byte(tRow, static_cast<uint32_t>(b));
   }
 }
 
 /* The row in three passes: gradient and noise everywhere, in a loop without
  * branches, then the bars, then the few bytes of the digit box through the
- * exact per-byte routine.  The result is byte for byte what _Byte gives,
+ * exact per-byte routine.  The result is byte for byte what Byte gives,
  * which the tests check. */
-void _FillRow(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint8_t *pDest, uint32_t ulBytes) {
-  const tRowContext tRow = _RowContext(iCam, ulFrame, ulRow);
+void FillRow(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint8_t *pDest, uint32_t ulBytes) {
+  const tRowContext tRow = RowContext(iCam, ulFrame, ulRow);
   // Copied out, because pDest could alias tRow for all the compiler knows.
   const uint32_t ulGradientBase = tRow.ulGradientBase;
   const uint32_t ulCameraLevel = tRow.ulCameraLevel;
   const uint32_t ulNoiseKey = tRow.ulNoiseKey;
   for (uint32_t b = 0; b < ulBytes; ++b) {
     const uint32_t ulGradient = ((ulGradientBase + b) >> kiGradientShift) + ulCameraLevel;
-    pDest[b] = static_cast<uint8_t>((ulGradient & kulPictureMask) | _NoiseOf(ulNoiseKey, b));
+    pDest[b] = static_cast<uint8_t>((ulGradient & kulPictureMask) | NoiseOf(ulNoiseKey, b));
   }
   // The bars are bright whatever else is there, but the box; the bar that
   // starts before byte 0 shows as the period's wrapped tail.
@@ -173,30 +173,30 @@ void _FillRow(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint8_t *pDest, u
   for (int64_t llBar = int64_t{tRow.ulBarStart} - llPeriod; llBar < ulBytes; llBar += llPeriod) {
     const int64_t llStop = llBar + kulBarWidth < ulBytes ? llBar + kulBarWidth : ulBytes;
     for (int64_t b = llBar < 0 ? 0 : llBar; b < llStop; ++b) {
-      pDest[b] = static_cast<uint8_t>((kucBright & kulPictureMask) | _NoiseOf(ulNoiseKey, static_cast<uint32_t>(b)));
+      pDest[b] = static_cast<uint8_t>((kucBright & kulPictureMask) | NoiseOf(ulNoiseKey, static_cast<uint32_t>(b)));
     }
   }
   // The box last: it covers gradient and bar alike.
-  if (tRow.bBoxRow) _ExactBytes(tRow, kulDigitLeft, tRow.ulBoxRight, pDest, ulBytes);
+  if (tRow.bBoxRow) ExactBytes(tRow, kulDigitLeft, tRow.ulBoxRight, pDest, ulBytes);
 }
 
 }  // namespace
 
-void _SimPatternFill(uint32_t iCam, uint32_t ulFrame, uint8_t *pData, uint32_t ulRowBytes, uint32_t ulRows) {
+void SimPatternFill(uint32_t iCam, uint32_t ulFrame, uint8_t *pData, uint32_t ulRowBytes, uint32_t ulRows) {
   for (uint32_t r = 0; r < ulRows; ++r) {
-    _FillRow(iCam, ulFrame, r, pData + static_cast<size_t>(r) * ulRowBytes, ulRowBytes);
+    FillRow(iCam, ulFrame, r, pData + static_cast<size_t>(r) * ulRowBytes, ulRowBytes);
   }
 }
 
 extern "C" {
 
 uint8_t CorSimPatternByte(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint32_t ulByteInRow) {
-  return _Byte(_RowContext(iCam, ulFrame, ulRow), ulByteInRow);
+  return Byte(RowContext(iCam, ulFrame, ulRow), ulByteInRow);
 }
 
 void CorSimPatternRow(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint8_t *pDest, uint32_t ulBytes) {
   if (pDest == nullptr) return;
-  _FillRow(iCam, ulFrame, ulRow, pDest, ulBytes);
+  FillRow(iCam, ulFrame, ulRow, pDest, ulBytes);
 }
 
 }  // extern "C"

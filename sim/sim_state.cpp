@@ -13,30 +13,30 @@ constexpr uint32_t kulSerialMask = (1u << kiKindShift) - 1u;
 // Seed of the generator that draws the frame jitter.
 constexpr uint64_t kullJitterSeed = 0x2545F4914F6CDD1Dull;
 
-tSimState *_CreateState() {
+tSimState *CreateState() {
   tSimState *ptState = new tSimState();
-  _SimResetSettings(*ptState);
+  SimResetSettings(*ptState);
   // A host that never calls a control gets cameras that deliver frames.
   SimApplyStartupConfig(*ptState);
   return ptState;
 }
 
-bool _HandleInUse(const tSimState &tState, CORHANDLE hObject) {
+bool HandleInUse(const tSimState &tState, CORHANDLE hObject) {
   return tState.mapDevices.count(hObject) != 0 || tState.mapBuffers.count(hObject) != 0 ||
          tState.mapFeatures.count(hObject) != 0 || tState.mapXfers.count(hObject) != 0;
 }
 
 }  // namespace
 
-tSimState &_SimState() {
+tSimState &SimState() {
   // Deliberately never destroyed: worker threads may still wait on its
   // condition variables while the process exits, and static destructors of
   // a library run in no order the rest of the process can rely on.
-  static tSimState *ptState = _CreateState();
+  static tSimState *ptState = CreateState();
   return *ptState;
 }
 
-void _SimResetSettings(tSimState &tState) {
+void SimResetSettings(tSimState &tState) {
   tState.ulMode = CORSIM_MODE_MANUAL;
   tState.ulOneFrameDelayUs = CORSIM_DEFAULT_ONE_FRAME_DELAY_US;
   tState.ulIntervalUs = CORSIM_INTERVAL_FROM_FRAME_RATE;
@@ -46,29 +46,29 @@ void _SimResetSettings(tSimState &tState) {
   tState.mapStatusTexts.clear();
 }
 
-CORHANDLE _SimNewHandle(tSimState &tState, eSimKind eKind) {
+CORHANDLE SimNewHandle(tSimState &tState, eSimKind eKind) {
   // Serial numbers are not reused while the count lasts, so a freed handle
   // stays invalid; after it wraps, handles still open are skipped.
   for (;;) {
     tState.ulNextSerial = (tState.ulNextSerial + 1u) & kulSerialMask;
     if (tState.ulNextSerial == 0) continue;
     const CORHANDLE hObject = (static_cast<uint32_t>(eKind) << kiKindShift) | tState.ulNextSerial;
-    if (!_HandleInUse(tState, hObject)) return hObject;
+    if (!HandleInUse(tState, hObject)) return hObject;
   }
 }
 
-CORHANDLE _SimServerHandle(uint32_t ulIndex) {
+CORHANDLE SimServerHandle(uint32_t ulIndex) {
   return (static_cast<uint32_t>(kSimKindServer) << kiKindShift) | ulIndex;
 }
 
-int32_t _SimServerIndex(const tSimState &tState, CORHANDLE hServer) {
+int32_t SimServerIndex(const tSimState &tState, CORHANDLE hServer) {
   if ((hServer >> kiKindShift) != kSimKindServer) return -1;
   const uint32_t ulIndex = hServer & kulSerialMask;
   if (ulIndex > tState.vCameras.size()) return -1;
   return static_cast<int32_t>(ulIndex);
 }
 
-void _SimCopyText(char *szDest, uint32_t ulSize, const char *szSource) {
+void SimCopyText(char *szDest, uint32_t ulSize, const char *szSource) {
   if (szDest == nullptr || ulSize == 0) return;
   uint32_t ulLength = 0;
   while (ulLength + 1u < ulSize && szSource[ulLength] != '\0') ++ulLength;
@@ -76,4 +76,4 @@ void _SimCopyText(char *szDest, uint32_t ulSize, const char *szSource) {
   szDest[ulLength] = '\0';
 }
 
-bool _SimTextFits(const char *szText, uint32_t ulSize) { return memchr(szText, '\0', ulSize) != nullptr; }
+bool SimTextFits(const char *szText, uint32_t ulSize) { return memchr(szText, '\0', ulSize) != nullptr; }

@@ -149,34 +149,34 @@ enum eSimKind : uint32_t {
 
 /* The state, created on first use and never destroyed: threads that are
  * still running when the process exits must not find it gone. */
-tSimState &_SimState();
+tSimState &SimState();
 
 /* Sets everything but the objects and cameras back to its defaults. */
-void _SimResetSettings(tSimState &tState);
+void SimResetSettings(tSimState &tState);
 
 /* A new handle of that kind, never handed out before since the process
  * started and not in use.  Caller holds the lock. */
-CORHANDLE _SimNewHandle(tSimState &tState, eSimKind eKind);
+CORHANDLE SimNewHandle(tSimState &tState, eSimKind eKind);
 
 /* The handle of server ulIndex (0 = system). */
-CORHANDLE _SimServerHandle(uint32_t ulIndex);
+CORHANDLE SimServerHandle(uint32_t ulIndex);
 /* The server index of a server handle, or -1 when it is none (caller holds
  * the lock: the valid range depends on the cameras). */
-int32_t _SimServerIndex(const tSimState &tState, CORHANDLE hServer);
+int32_t SimServerIndex(const tSimState &tState, CORHANDLE hServer);
 
 /* Looks up an open object; null when the handle is not one of that kind. */
 template <typename T>
-std::shared_ptr<T> _SimFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
+std::shared_ptr<T> SimFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
   const auto it = mapObjects.find(hObject);
   return it == mapObjects.end() ? nullptr : it->second;
 }
 
 /* Copies szSource into a buffer of ulSize bytes, cut to fit and always
  * NUL-terminated (nothing is written when ulSize is 0 or szDest null). */
-void _SimCopyText(char *szDest, uint32_t ulSize, const char *szSource);
+void SimCopyText(char *szDest, uint32_t ulSize, const char *szSource);
 
 /* True when szText has a NUL within its first ulSize bytes. */
-bool _SimTextFits(const char *szText, uint32_t ulSize);
+bool SimTextFits(const char *szText, uint32_t ulSize);
 
 /* True while any device, buffer, feature object or transfer is open.
  * Caller holds the lock. */

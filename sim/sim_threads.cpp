@@ -14,7 +14,7 @@ struct tSimThreadRegistry {
   uint64_t aullEnded[kSimOpCount]; /* counts of threads that have ended */
 };
 
-tSimThreadRegistry &_Registry() {
+tSimThreadRegistry &Registry() {
   // Never destroyed: threads may still end while the process exits.
   static tSimThreadRegistry *ptRegistry = new tSimThreadRegistry();
   return *ptRegistry;
@@ -24,9 +24,9 @@ tSimThreadRegistry &_Registry() {
 
 constinit thread_local tSimThreadRecord *t_ptSimThreadRecord = nullptr;
 
-tSimThreadRecord &_SimRegisterThread() {
+tSimThreadRecord &SimRegisterThread() {
   tSimThreadRecord *ptRecord = new tSimThreadRecord();
-  tSimThreadRegistry &tRegistry = _Registry();
+  tSimThreadRegistry &tRegistry = Registry();
   try {
     std::lock_guard<std::mutex> lk(tRegistry.mtx);
     tRegistry.vLive.push_back(ptRecord);
@@ -36,15 +36,15 @@ tSimThreadRecord &_SimRegisterThread() {
   }
   // A thread whose end cannot be seen keeps its record listed: its counts
   // stay right, at the price of one record for good.
-  _SimCallAtThreadEnd(ptRecord);
+  SimCallAtThreadEnd(ptRecord);
   t_ptSimThreadRecord = ptRecord;
   return *ptRecord;
 }
 
-const bool g_bSimReaderFence = !_SimOsSetUp();
+const bool g_bSimReaderFence = !SimOsSetUp();
 
-void _SimThreadEnded(tSimThreadRecord *ptRecord) {
-  tSimThreadRegistry &tRegistry = _Registry();
+void SimThreadEnded(tSimThreadRecord *ptRecord) {
+  tSimThreadRegistry &tRegistry = Registry();
   {
     std::lock_guard<std::mutex> lk(tRegistry.mtx);
     for (uint32_t i = 0; i < kSimOpCount; ++i) tRegistry.aullEnded[i] += ptRecord->aulOpCount[i].load();
@@ -53,17 +53,17 @@ void _SimThreadEnded(tSimThreadRecord *ptRecord) {
   delete ptRecord;
 }
 
-uint64_t _SimOpCallsEver(eSimOp eOp) {
-  tSimThreadRegistry &tRegistry = _Registry();
+uint64_t SimOpCallsEver(eSimOp eOp) {
+  tSimThreadRegistry &tRegistry = Registry();
   std::lock_guard<std::mutex> lk(tRegistry.mtx);
   uint64_t ullCalls = tRegistry.aullEnded[eOp];
   for (const tSimThreadRecord *ptRecord : tRegistry.vLive) ullCalls += ptRecord->aulOpCount[eOp].load();
   return ullCalls;
 }
 
-void _SimWaitForReaders(const void *pObject) {
-  _SimProcessBarrier();
-  tSimThreadRegistry &tRegistry = _Registry();
+void SimWaitForReaders(const void *pObject) {
+  SimProcessBarrier();
+  tSimThreadRegistry &tRegistry = Registry();
   std::lock_guard<std::mutex> lk(tRegistry.mtx);
   // A read without a lock is a range check and one copy: it ends soon, and
   // no reader waits for anything while it publishes an object.

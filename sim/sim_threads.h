@@ -34,39 +34,39 @@ struct tSimThreadRecord {
 extern constinit thread_local tSimThreadRecord *t_ptSimThreadRecord;
 
 /* Makes and registers the calling thread's record. */
-tSimThreadRecord &_SimRegisterThread();
+tSimThreadRecord &SimRegisterThread();
 
 /* The calling thread's record, made and registered on its first call. */
-inline tSimThreadRecord &_SimThisThread() {
+inline tSimThreadRecord &SimThisThread() {
   tSimThreadRecord *ptRecord = t_ptSimThreadRecord;
-  return ptRecord != nullptr ? *ptRecord : _SimRegisterThread();
+  return ptRecord != nullptr ? *ptRecord : SimRegisterThread();
 }
 
 /* Counts one call of eOp on the calling thread. */
-inline void _SimCountOp(eSimOp eOp) {
-  std::atomic<uint32_t> &aulCount = _SimThisThread().aulOpCount[eOp];
+inline void SimCountOp(eSimOp eOp) {
+  std::atomic<uint32_t> &aulCount = SimThisThread().aulOpCount[eOp];
   aulCount.store(aulCount.load(std::memory_order_relaxed) + 1u, std::memory_order_relaxed);
 }
 
 /* Every call of eOp so far, on every thread, live or ended. */
-uint64_t _SimOpCallsEver(eSimOp eOp);
+uint64_t SimOpCallsEver(eSimOp eOp);
 
 /* The operating system's part (sim/posix, sim/win32).  Set up once at
  * load: true when the process-wide barrier exists, so that readers need no
  * fence of their own. */
-bool _SimOsSetUp();
+bool SimOsSetUp();
 
 /* Orders the plain stores of every thread of the process before its next
  * load, as if each had run a full fence. */
-void _SimProcessBarrier();
+void SimProcessBarrier();
 
-/* Has _SimThreadEnded(ptRecord) called when the calling thread ends; false
+/* Has SimThreadEnded(ptRecord) called when the calling thread ends; false
  * when the system cannot, and the record then stays listed. */
-bool _SimCallAtThreadEnd(tSimThreadRecord *ptRecord);
+bool SimCallAtThreadEnd(tSimThreadRecord *ptRecord);
 
 /* Folds the record of an ending thread into the totals, unlists and frees
  * it; the thread-local pointer is the caller's to clear. */
-void _SimThreadEnded(tSimThreadRecord *ptRecord);
+void SimThreadEnded(tSimThreadRecord *ptRecord);
 
 /* True when the platform gave no process-wide barrier: readers then
  * publish with a sequentially consistent exchange, which orders it before
@@ -75,25 +75,25 @@ extern const bool g_bSimReaderFence;
 
 /* Publishes the object the calling thread is about to read without a lock;
  * the (sequentially consistent) loads after it see any change made before a
- * _SimWaitForReaders that missed it. */
-inline void _SimPublishReading(tSimThreadRecord &tSelf, const void *pObject) {
+ * SimWaitForReaders that missed it. */
+inline void SimPublishReading(tSimThreadRecord &tSelf, const void *pObject) {
   if (g_bSimReaderFence) {
     tSelf.pReading.exchange(pObject, std::memory_order_seq_cst);
     return;
   }
   tSelf.pReading.store(pObject, std::memory_order_relaxed);
-  // The barrier of _SimWaitForReaders does the rest; only the compiler
+  // The barrier of SimWaitForReaders does the rest; only the compiler
   // must keep the store before the loads.
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 /* Ends the read: everything read before it happens before the return of a
- * _SimWaitForReaders that waits for it. */
-inline void _SimEndReading(tSimThreadRecord &tSelf) { tSelf.pReading.store(nullptr, std::memory_order_release); }
+ * SimWaitForReaders that waits for it. */
+inline void SimEndReading(tSimThreadRecord &tSelf) { tSelf.pReading.store(nullptr, std::memory_order_release); }
 
 /* Waits until no thread is still reading pObject without a lock.  The
  * caller has already made its change visible (the object unpublished, or
  * its writing mark set), so that no new read can begin. */
-void _SimWaitForReaders(const void *pObject);
+void SimWaitForReaders(const void *pObject);
 
 #endif /* FENNICK_SIM_THREADS_H */

@@ -25,7 +25,7 @@ constexpr int kiXorShiftC = 17;
 
 thread_local const tSimXfer *t_ptWorkerOf = nullptr;
 
-uint64_t _NextJitterRandom(tSimState &tState) {
+uint64_t NextJitterRandom(tSimState &tState) {
   uint64_t ullX = tState.ullJitterRandom;
   ullX ^= ullX << kiXorShiftA;
   ullX ^= ullX >> kiXorShiftB;
@@ -34,7 +34,7 @@ uint64_t _NextJitterRandom(tSimState &tState) {
   return ullX;
 }
 
-uint64_t _FrameIntervalUs(const tSimState &tState, const tSimCamera &tCamera) {
+uint64_t FrameIntervalUs(const tSimState &tState, const tSimCamera &tCamera) {
   if (tState.ulIntervalUs != CORSIM_INTERVAL_FROM_FRAME_RATE) return tState.ulIntervalUs;
   int32_t lRate = tCamera.tConfig.lFrameRate > 0 ? tCamera.tConfig.lFrameRate : CORSIM_DEFAULT_FRAME_RATE_MILLIHZ;
   // A rate of zero or below would never land a frame; the default stands.
@@ -45,7 +45,7 @@ uint64_t _FrameIntervalUs(const tSimState &tState, const tSimCamera &tCamera) {
 }
 
 /* Answers every waiting CorSimLandFrame: its frame will not land. */
-void _DropRequests(tSimXfer &tXfer) {
+void DropRequests(tSimXfer &tXfer) {
   for (tSimLandRequest *ptRequest : tXfer.dqLand) {
     if (ptRequest == nullptr) continue;
     ptRequest->bDone = true;
@@ -56,7 +56,7 @@ void _DropRequests(tSimXfer &tXfer) {
 
 /* Lands one frame; called and returning with the lock held, which it lets
  * go of while writing the picture and calling back. */
-void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk, tSimLandRequest *ptRequest) {
+void Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk, tSimLandRequest *ptRequest) {
   tSimCamera &tCamera = tState.vCameras[tXfer.iCam];
   const uint32_t iCam = tXfer.iCam;
   const uint32_t ulFrame = tCamera.ulFramesLanded++;
@@ -65,9 +65,9 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
   if (!tXfer.bContinuous) --tXfer.ulRemaining;
   if (tXfer.ulRemaining == 0) {
     // The start has all its frames; a frame asked for beyond them is not one.
-    _DropRequests(tXfer);
+    DropRequests(tXfer);
   } else {
-    _SimScheduleNext(tState, tXfer, false);
+    SimScheduleNext(tState, tXfer, false);
   }
   tXfer.bInCallback = true;
   const std::shared_ptr<tSimBuffer> spBuffer = tXfer.spBuffer;
@@ -79,10 +79,10 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
 
   if (bFill) {
     std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
-    _SimBeginFrameWrite(*spBuffer);
-    _SimPatternFill(iCam, ulFrame, spBuffer->vData.data(), spBuffer->ulWidth * spBuffer->ulBytesPerPixel,
+    SimBeginFrameWrite(*spBuffer);
+    SimPatternFill(iCam, ulFrame, spBuffer->vData.data(), spBuffer->ulWidth * spBuffer->ulBytesPerPixel,
                     spBuffer->ulHeight);
-    _SimEndFrameWrite(*spBuffer);
+    SimEndFrameWrite(*spBuffer);
     spBuffer->bHasFrame = true;
     spBuffer->iFrameCam = iCam;
     spBuffer->ulFrame = ulFrame;
@@ -103,7 +103,7 @@ void _Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk,
 }
 
 /* One decision of the worker: lands a frame or waits for a reason to. */
-void _Step(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk) {
+void Step(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk) {
   if (tXfer.ulRemaining == 0) {
     tXfer.cvWork.wait(lk);
     return;
@@ -112,7 +112,7 @@ void _Step(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk)
     // Asked-for frames land whatever the mode and the trigger say.
     tSimLandRequest *ptRequest = tXfer.dqLand.front();
     tXfer.dqLand.pop_front();
-    _Land(tState, tXfer, lk, ptRequest);
+    Land(tState, tXfer, lk, ptRequest);
     return;
   }
   const bool bTriggered = tState.vCameras[tXfer.iCam].alFeature[kSimFeatureTriggerEnable] != 0;
@@ -122,12 +122,12 @@ void _Step(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk)
       return;
     }
     if (!bTriggered || tXfer.bTriggerLatched) {
-      _Land(tState, tXfer, lk, nullptr);
+      Land(tState, tXfer, lk, nullptr);
       return;
     }
   } else if (bTriggered && tXfer.bTriggerLatched) {
     // In manual mode a frame waits for its trigger from the start on.
-    _Land(tState, tXfer, lk, nullptr);
+    Land(tState, tXfer, lk, nullptr);
     return;
   }
   tXfer.cvWork.wait(lk);
@@ -135,19 +135,19 @@ void _Step(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk)
 
 }  // namespace
 
-void _SimScheduleNext(tSimState &tState, tSimXfer &tXfer, bool bFirstOfStart) {
+void SimScheduleNext(tSimState &tState, tSimXfer &tXfer, bool bFirstOfStart) {
   uint64_t ullDelayUs = (bFirstOfStart && !tXfer.bContinuous) ? tState.ulOneFrameDelayUs
-                                                              : _FrameIntervalUs(tState, tState.vCameras[tXfer.iCam]);
-  if (tState.ulJitterUs != 0) ullDelayUs += _NextJitterRandom(tState) % (uint64_t{tState.ulJitterUs} + 1u);
+                                                              : FrameIntervalUs(tState, tState.vCameras[tXfer.iCam]);
+  if (tState.ulJitterUs != 0) ullDelayUs += NextJitterRandom(tState) % (uint64_t{tState.ulJitterUs} + 1u);
   tXfer.tDue = tSimClock::now() + std::chrono::microseconds(ullDelayUs);
 }
 
-void _SimWorkerMain(std::shared_ptr<tSimXfer> spXfer) {
+void SimWorkerMain(std::shared_ptr<tSimXfer> spXfer) {
   t_ptWorkerOf = spXfer.get();
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   try {
     std::unique_lock<std::mutex> lk(tState.mtx);
-    while (!spXfer->bQuit) _Step(tState, *spXfer, lk);
+    while (!spXfer->bQuit) Step(tState, *spXfer, lk);
     spXfer->cvIdle.notify_all();
   } catch (...) {
     // Only the locking itself can throw here; the transfer then lands no
@@ -155,14 +155,14 @@ void _SimWorkerMain(std::shared_ptr<tSimXfer> spXfer) {
   }
 }
 
-std::shared_ptr<tSimXfer> _SimRunningXfer(tSimState &tState, uint32_t iCam) {
+std::shared_ptr<tSimXfer> SimRunningXfer(tSimState &tState, uint32_t iCam) {
   for (const auto &[hXfer, spXfer] : tState.mapXfers) {
     if (spXfer->iCam == iCam && spXfer->ulRemaining != 0) return spXfer;
   }
   return nullptr;
 }
 
-void _SimWakeCamera(tSimState &tState, uint32_t iCam) {
+void SimWakeCamera(tSimState &tState, uint32_t iCam) {
   for (const auto &[hXfer, spXfer] : tState.mapXfers) {
     // A transfer with no frame to land has nothing to decide until its next
     // start, which wakes it itself; waking it now would only have it take
@@ -171,11 +171,11 @@ void _SimWakeCamera(tSimState &tState, uint32_t iCam) {
   }
 }
 
-void _SimWakeAll(tSimState &tState) {
+void SimWakeAll(tSimState &tState) {
   for (const auto &[hXfer, spXfer] : tState.mapXfers) spXfer->cvWork.notify_all();
 }
 
-bool _SimTriggerCamera(tSimState &tState, uint32_t iCam) {
+bool SimTriggerCamera(tSimState &tState, uint32_t iCam) {
   bool bDelivered = false;
   for (const auto &[hXfer, spXfer] : tState.mapXfers) {
     if (spXfer->iCam != iCam || spXfer->ulRemaining == 0) continue;
@@ -188,23 +188,23 @@ bool _SimTriggerCamera(tSimState &tState, uint32_t iCam) {
   return bDelivered;
 }
 
-void _SimStopXfer(tSimXfer &tXfer) {
+void SimStopXfer(tSimXfer &tXfer) {
   tXfer.ulRemaining = 0;
   tXfer.bContinuous = false;
   tXfer.bTriggerLatched = false;
-  _DropRequests(tXfer);
+  DropRequests(tXfer);
   tXfer.cvWork.notify_all();
   tXfer.cvIdle.notify_all();
 }
 
-std::vector<std::thread> _SimCloseAllXfers(tSimState &tState) {
+std::vector<std::thread> SimCloseAllXfers(tSimState &tState) {
   std::vector<std::thread> vThreads;
   // Reserved first, so that no move below can fail half way.
   vThreads.reserve(tState.vGraveyard.size() + tState.mapXfers.size());
   for (std::thread &thWorker : tState.vGraveyard) vThreads.push_back(std::move(thWorker));
   tState.vGraveyard.clear();
   for (const auto &[hXfer, spXfer] : tState.mapXfers) {
-    _SimStopXfer(*spXfer);
+    SimStopXfer(*spXfer);
     spXfer->bQuit = true;
     if (spXfer->thWorker.joinable()) vThreads.push_back(std::move(spXfer->thWorker));
   }
@@ -212,6 +212,6 @@ std::vector<std::thread> _SimCloseAllXfers(tSimState &tState) {
   return vThreads;
 }
 
-bool _SimOnWorkerOf(const tSimXfer &tXfer) { return t_ptWorkerOf == &tXfer; }
+bool SimOnWorkerOf(const tSimXfer &tXfer) { return t_ptWorkerOf == &tXfer; }
 
-bool _SimOnAnyWorker() { return t_ptWorkerOf != nullptr; }
+bool SimOnAnyWorker() { return t_ptWorkerOf != nullptr; }

@@ -17,15 +17,15 @@
 
 namespace {
 
-std::shared_ptr<tSimXfer> _FindXfer(tSimState &tState, CORHANDLE hXfer) { return _SimFind(tState.mapXfers, hXfer); }
+std::shared_ptr<tSimXfer> FindXfer(tSimState &tState, CORHANDLE hXfer) { return SimFind(tState.mapXfers, hXfer); }
 
-CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
+CORSTATUS XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
   if (phXfer == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const int32_t iServer = _SimServerIndex(tState, hServer);
-  const auto spDevice = _SimFind(tState.mapDevices, hDevice);
-  const auto spBuffer = _SimFind(tState.mapBuffers, hBuffer);
+  const int32_t iServer = SimServerIndex(tState, hServer);
+  const auto spDevice = SimFind(tState.mapDevices, hDevice);
+  const auto spBuffer = SimFind(tState.mapBuffers, hBuffer);
   if (iServer < 0 || !spDevice || !spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
   // The transfer runs on the camera's own server.
   if (static_cast<uint32_t>(iServer) != spDevice->iCam + 1u) return CORSIM_STATUS_INVALID_ARGUMENT;
@@ -33,7 +33,7 @@ CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORH
   auto spXfer = std::make_shared<tSimXfer>();
   spXfer->iCam = spDevice->iCam;
   spXfer->spBuffer = spBuffer;
-  spXfer->hXfer = _SimNewHandle(tState, kSimKindXfer);
+  spXfer->hXfer = SimNewHandle(tState, kSimKindXfer);
   // The worker thread is made at the first start: most transfers a host
   // makes and frees (a failed set-up, a camera order) never start.
   tState.mapXfers[spXfer->hXfer] = spXfer;
@@ -41,10 +41,10 @@ CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORH
   return 0;
 }
 
-CORSTATUS _RegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback, void *pContext) {
-  tSimState &tState = _SimState();
+CORSTATUS RegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback, void *pContext) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   spXfer->ulEventType = ulEventType;
   spXfer->pfnCallback = pfnCallback;
@@ -52,49 +52,49 @@ CORSTATUS _RegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK p
   return 0;
 }
 
-CORSTATUS _SetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
-  tSimState &tState = _SimState();
+CORSTATUS SetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   spXfer->mapPrm[ulPrm] = ulValue;
   return 0;
 }
 
-CORSTATUS _Connect(CORHANDLE hXfer) {
-  tSimState &tState = _SimState();
+CORSTATUS Connect(CORHANDLE hXfer) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   spXfer->bConnected = true;
   return 0;
 }
 
-CORSTATUS _Disconnect(CORHANDLE hXfer) {
-  tSimState &tState = _SimState();
+CORSTATUS Disconnect(CORHANDLE hXfer) {
+  tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   if (spXfer->ulRemaining != 0) return CORSIM_STATUS_TRANSFER_BUSY;
   spXfer->bConnected = false;
   // Disconnected, it cannot start again; once a callback still running has
   // returned, none will run any more.  A callback that disconnects its own
   // transfer is that callback and cannot wait for itself.
-  if (!_SimOnWorkerOf(*spXfer)) spXfer->cvIdle.wait(lk, [&] { return !spXfer->bInCallback; });
+  if (!SimOnWorkerOf(*spXfer)) spXfer->cvIdle.wait(lk, [&] { return !spXfer->bInCallback; });
   return 0;
 }
 
-CORSTATUS _Free(CORHANDLE hXfer) {
-  tSimState &tState = _SimState();
+CORSTATUS Free(CORHANDLE hXfer) {
+  tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   tState.mapXfers.erase(hXfer);
-  _SimStopXfer(*spXfer);
+  SimStopXfer(*spXfer);
   spXfer->bQuit = true;
   std::thread thWorker = std::move(spXfer->thWorker);
   if (!thWorker.joinable()) return 0;  // never started: no worker, no callback
-  if (_SimOnWorkerOf(*spXfer)) {
+  if (SimOnWorkerOf(*spXfer)) {
     // Freed from its own callback: the worker ends when the callback
     // returns, and is joined at the next reset.
     try {
@@ -110,19 +110,19 @@ CORSTATUS _Free(CORHANDLE hXfer) {
   return 0;
 }
 
-CORSTATUS _Stop(CORHANDLE hXfer) {
-  tSimState &tState = _SimState();
+CORSTATUS Stop(CORHANDLE hXfer) {
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
-  _SimStopXfer(*spXfer);
+  SimStopXfer(*spXfer);
   return 0;
 }
 
-CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
-  tSimState &tState = _SimState();
+CORSTATUS Start(CORHANDLE hXfer, uint32_t ulCount) {
+  tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   if (!spXfer->bConnected) return CORSIM_STATUS_NOT_CONNECTED;
   if (spXfer->ulRemaining != 0) return CORSIM_STATUS_TRANSFER_BUSY;
@@ -130,7 +130,7 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   if (!spXfer->thWorker.joinable()) {
     try {
       // The worker blocks on the lock held here until the start is complete.
-      spXfer->thWorker = std::thread(_SimWorkerMain, spXfer);
+      spXfer->thWorker = std::thread(SimWorkerMain, spXfer);
     } catch (...) {
       return CORSIM_STATUS_RESOURCES;
     }
@@ -140,7 +140,7 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
   // No trigger is latched here: a latch lives only while frames are still
   // to land, and both the last landing and a stop clear it.
-  _SimScheduleNext(tState, *spXfer, true);
+  SimScheduleNext(tState, *spXfer, true);
   // The worker is woken with the lock let go of, so that it does not wake
   // only to block on it.
   lk.unlock();
@@ -148,13 +148,13 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   return 0;
 }
 
-CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
-  tSimState &tState = _SimState();
+CORSTATUS Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
   // From its own callback the transfer's current callback is the caller.
-  const bool bSelf = _SimOnWorkerOf(*spXfer);
+  const bool bSelf = SimOnWorkerOf(*spXfer);
   const auto fnEnded = [&] { return spXfer->ulRemaining == 0 && (bSelf || !spXfer->bInCallback); };
   // A transfer that has ended already needs no deadline, and so no reading
   // of the clock: the common case of a wait before a new start.
@@ -171,49 +171,49 @@ CORSTATUS COR_CALL CorXferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hB
                               CORHANDLE *phXfer) {
   // The reserved argument is neither used nor checked.
   (void)pReserved;
-  tSimCallInfo tInfo = _SimCall(kSimOpXferNew, {hServer, hDevice, hBuffer});
+  tSimCallInfo tInfo = SimCall(kSimOpXferNew, {hServer, hDevice, hBuffer});
   tInfo.phOut = phXfer;
-  return _SimRunOp(tInfo, [&] { return _XferNew(hServer, hDevice, hBuffer, phXfer); });
+  return SimRunOp(tInfo, [&] { return XferNew(hServer, hDevice, hBuffer, phXfer); });
 }
 
 CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback,
                                            void *pContext) {
-  return _SimRunOp(_SimCall(kSimOpXferRegisterCallback, {hXfer, ulEventType}),
-                   [&] { return _RegisterCallback(hXfer, ulEventType, pfnCallback, pContext); });
+  return SimRunOp(SimCall(kSimOpXferRegisterCallback, {hXfer, ulEventType}),
+                   [&] { return RegisterCallback(hXfer, ulEventType, pfnCallback, pContext); });
 }
 
 CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
-  return _SimRunOp(_SimCall(kSimOpXferSetPrm, {hXfer, ulPrm, ulValue}), [&] { return _SetPrm(hXfer, ulPrm, ulValue); });
+  return SimRunOp(SimCall(kSimOpXferSetPrm, {hXfer, ulPrm, ulValue}), [&] { return SetPrm(hXfer, ulPrm, ulValue); });
 }
 
 CORSTATUS COR_CALL CorXferConnect(CORHANDLE hXfer) {
-  return _SimRunOp(_SimCall(kSimOpXferConnect, {hXfer}), [&] { return _Connect(hXfer); });
+  return SimRunOp(SimCall(kSimOpXferConnect, {hXfer}), [&] { return Connect(hXfer); });
 }
 
 CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE hXfer) {
-  return _SimRunOp(_SimCall(kSimOpXferDisconnect, {hXfer}), [&] { return _Disconnect(hXfer); });
+  return SimRunOp(SimCall(kSimOpXferDisconnect, {hXfer}), [&] { return Disconnect(hXfer); });
 }
 
 CORSTATUS COR_CALL CorXferFree(CORHANDLE hXfer) {
-  return _SimRunOp(_SimCall(kSimOpXferFree, {hXfer}), [&] { return _Free(hXfer); });
+  return SimRunOp(SimCall(kSimOpXferFree, {hXfer}), [&] { return Free(hXfer); });
 }
 
 CORSTATUS COR_CALL CorXferStop(CORHANDLE hXfer) {
-  return _SimRunOp(_SimCall(kSimOpXferStop, {hXfer}), [&] { return _Stop(hXfer); });
+  return SimRunOp(SimCall(kSimOpXferStop, {hXfer}), [&] { return Stop(hXfer); });
 }
 
 CORSTATUS COR_CALL CorXferStart(CORHANDLE hXfer, uint32_t ulCount) {
-  return _SimRunOp(_SimCall(kSimOpXferStart, {hXfer, ulCount}), [&] { return _Start(hXfer, ulCount); });
+  return SimRunOp(SimCall(kSimOpXferStart, {hXfer, ulCount}), [&] { return Start(hXfer, ulCount); });
 }
 
 CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
-  return _SimRunOp(_SimCall(kSimOpXferWait, {hXfer, ulTimeoutMs}), [&] { return _Wait(hXfer, ulTimeoutMs); });
+  return SimRunOp(SimCall(kSimOpXferWait, {hXfer, ulTimeoutMs}), [&] { return Wait(hXfer, ulTimeoutMs); });
 }
 
 int32_t CorSimXferCamera(CORHANDLE hXfer) {
-  tSimState &tState = _SimState();
+  tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spXfer = _FindXfer(tState, hXfer);
+  const auto spXfer = FindXfer(tState, hXfer);
   return spXfer ? static_cast<int32_t>(spXfer->iCam) : -1;
 }
 

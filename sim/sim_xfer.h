@@ -14,41 +14,41 @@
 #include "sim_state.h"
 
 /* The oldest running transfer (frames still to land) of camera iCam, or null. */
-std::shared_ptr<tSimXfer> _SimRunningXfer(tSimState &tState, uint32_t iCam);
+std::shared_ptr<tSimXfer> SimRunningXfer(tSimState &tState, uint32_t iCam);
 
 /* Tells the workers of camera iCam's running transfers that something they
  * decide on (a feature) has changed. */
-void _SimWakeCamera(tSimState &tState, uint32_t iCam);
+void SimWakeCamera(tSimState &tState, uint32_t iCam);
 
 /* Delivers a trigger to every running transfer of camera iCam; true when
  * there was one. */
-bool _SimTriggerCamera(tSimState &tState, uint32_t iCam);
+bool SimTriggerCamera(tSimState &tState, uint32_t iCam);
 
 /* The frame-landing loop of one transfer, run on its own thread until the
  * transfer is freed. */
-void _SimWorkerMain(std::shared_ptr<tSimXfer> spXfer);
+void SimWorkerMain(std::shared_ptr<tSimXfer> spXfer);
 
 /* Stops and unregisters every transfer and hands back the threads to join,
  * its workers and those of transfers freed from their own callbacks. */
-std::vector<std::thread> _SimCloseAllXfers(tSimState &tState);
+std::vector<std::thread> SimCloseAllXfers(tSimState &tState);
 
 /* Sets when the transfer's next frame is due in TIMED mode: the one-frame
  * delay for the first frame of a start that is not continuous, the frame
  * interval otherwise, each with its jitter. */
-void _SimScheduleNext(tSimState &tState, tSimXfer &tXfer, bool bFirstOfStart);
+void SimScheduleNext(tSimState &tState, tSimXfer &tXfer, bool bFirstOfStart);
 
 /* Wakes the workers of every transfer, after a change of mode or timing. */
-void _SimWakeAll(tSimState &tState);
+void SimWakeAll(tSimState &tState);
 
 /* Ends the frames of a transfer: nothing more lands, frames asked for by
  * CorSimLandFrame are answered CORSIM_STATUS_NOT_READY. */
-void _SimStopXfer(tSimXfer &tXfer);
+void SimStopXfer(tSimXfer &tXfer);
 
 /* True when the calling thread is the worker of that transfer, inside its
  * callback (or inside the landing of a frame). */
-bool _SimOnWorkerOf(const tSimXfer &tXfer);
+bool SimOnWorkerOf(const tSimXfer &tXfer);
 
 /* True when the calling thread is any transfer's worker. */
-bool _SimOnAnyWorker();
+bool SimOnAnyWorker();
 
 #endif /* FENNICK_SIM_XFER_H */

@@ -232,7 +232,7 @@ bool Gate::s_bEntered = false;
 bool Gate::s_bOpen = false;
 
 // True once a CorXferWait logged since ulFrom ran out of time.
-bool _TransferWaitTimedOut(uint32_t ulFrom) {
+bool TransferWaitTimedOut(uint32_t ulFrom) {
   for (const CorSimCall &tCall : CallsOf(ulFrom, "CorXferWait")) {
     if (tCall.ulStatus == CORSIM_STATUS_TIMEOUT) return true;
   }
@@ -259,7 +259,7 @@ TEST_F(DeliveryTest, FrameCallbackAndTimedOutWaitCompleteOnce) {
   // The waiter now forces the completion and meets the completion lock,
   // which it may wait up to a second for; the host function returns well
   // within that.
-  while (!_TransferWaitTimedOut(ulMark)) std::this_thread::yield();
+  while (!TransferWaitTimedOut(ulMark)) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Gate::Open();
   tWaiter.join();

@@ -89,7 +89,7 @@ TEST_P(ArmedTransferTest, IsStoppedBeforeItIsFreedAndOnlyThen) {
 }
 
 const Lines kasRelease = {"CorXferDisconnect", "CorXferFree", "CorBufferFree", "CorAcqDeviceRelease"};
-Lines _StopThenRelease(int32_t iWaitMs) {
+Lines StopThenRelease(int32_t iWaitMs) {
   Lines asCalls = {"CorXferStop", "CorXferWait(" + std::to_string(iWaitMs) + ")"};
   asCalls.insert(asCalls.end(), kasRelease.begin(), kasRelease.end());
   return asCalls;
@@ -103,16 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ArmedCase{"TeardownAfterALandedFrame", kFrameLanded, kTeardown, kasRelease, false},
                     // The forced completion forgot the object, so no timeout of
                     // the host's is read for the wait.
-                    ArmedCase{"TeardownAfterAForcedFrame", kForcedByWait, kTeardown, _StopThenRelease(0), false},
+                    ArmedCase{"TeardownAfterAForcedFrame", kForcedByWait, kTeardown, StopThenRelease(0), false},
                     ArmedCase{"TeardownAfterAForcedFrameWhoseStopWasRefused", kForcedStopRefused, kTeardown,
-                              _StopThenRelease(0), false},
+                              StopThenRelease(0), false},
                     ArmedCase{"TeardownOfATransferArmedWithoutTrace", kArmedWithoutTrace, kTeardown,
                               kasRefusedThenReleased, true},
                     ArmedCase{"OrderCloseAfterALandedFrame", kFrameLanded, kOrderClose, kasRelease, false},
-                    ArmedCase{"OrderCloseAfterAForcedFrame", kForcedByWait, kOrderClose, _StopThenRelease(kiStoppedWaitMs),
+                    ArmedCase{"OrderCloseAfterAForcedFrame", kForcedByWait, kOrderClose, StopThenRelease(kiStoppedWaitMs),
                               false},
                     ArmedCase{"OrderCloseAfterAForcedFrameWhoseStopWasRefused", kForcedStopRefused, kOrderClose,
-                              _StopThenRelease(kiStoppedWaitMs), false},
+                              StopThenRelease(kiStoppedWaitMs), false},
                     ArmedCase{"OrderCloseOfATransferArmedWithoutTrace", kArmedWithoutTrace, kOrderClose,
                               kasRefusedThenReleased, true}),
     [](const testing::TestParamInfo<ArmedCase> &tInfo) { return std::string(tInfo.param.szName); });

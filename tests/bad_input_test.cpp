@@ -290,7 +290,7 @@ TEST_F(BadInputTest, EveryHostCameraNumberButAnOpenOneIsRefusedWithoutACall) {
 
 // True when the order export must take the table: every wanted entry names
 // a recorded camera by its exact text, with a slot of its own in 0..7.
-bool _TableTaken(const tGenie &tRecord, const tCamInfo *atOrder) {
+bool TableTaken(const tGenie &tRecord, const tCamInfo *atOrder) {
   bool abUsed[GENIE_MAX_CAMS] = {};
   for (int32_t j = 0; j < GENIE_MAX_CAMS; ++j) {
     if (atOrder[j].bUse == 0) continue;
@@ -330,7 +330,7 @@ TEST_F(BadInputTest, OrderTablesOfRandomBytesAreTakenOrRefusedWhole) {
     const std::vector<int32_t> aiMapBefore(m_tGenie.aiCamMap, m_tGenie.aiCamMap + GENIE_MAX_CAMS);
     std::vector<int32_t> abOpenBefore;
     for (const tCamDev &tDev : m_tGenie.atCamDev) abOpenBefore.push_back(tDev.bOpen);
-    const bool bTaken = _TableTaken(m_tGenie, atOrder);
+    const bool bTaken = TableTaken(m_tGenie, atOrder);
     int32_t iResult = -7;
     const std::string sOut = CaptureStdout([&] { iResult = _ztGenieOrder(&m_tGenie, atOrder); });
     ASSERT_EQ(iResult, 0);
@@ -379,7 +379,7 @@ class DescriptorTest : public BadInputTest, public testing::WithParamInterface<D
 
 // The bytes of the frame that the copy must leave at each offset of the
 // host memory, given the frame's own bytes row by row.
-std::vector<int32_t> _ExpectedCopy(const DescCase &tDesc, int64_t llBase, size_t ulSpan, const uint8_t *pbFrame) {
+std::vector<int32_t> ExpectedCopy(const DescCase &tDesc, int64_t llBase, size_t ulSpan, const uint8_t *pbFrame) {
   std::vector<int32_t> aiWant(ulSpan, -1);  // -1: untouched
   if (tDesc.iRows <= 0 || tDesc.iRowLen <= 0) return aiWant;
   const int64_t llStart = static_cast<int64_t>(tDesc.iFirstRow) * tDesc.iPitch - llBase;
@@ -440,7 +440,7 @@ TEST_P(DescriptorTest, CopiesWhatTheDescriptorSaysAndNotAByteMore) {
 
   std::vector<uint8_t> abFrame(kulFrameBytes);
   for (uint32_t r = 0; r < kulFrameHeight; ++r) CorSimPatternRow(0, 0, r, &abFrame[r * kulFrameWidth], kulFrameWidth);
-  const std::vector<int32_t> aiWant = _ExpectedCopy(tDesc, llLow, ulSpan, abFrame.data());
+  const std::vector<int32_t> aiWant = ExpectedCopy(tDesc, llLow, ulSpan, abFrame.data());
   for (size_t b = 0; b < ulSpan; ++b) {
     const int32_t iWant = aiWant[b] < 0 ? kUntouchedByte : aiWant[b];
     ASSERT_EQ(pbMemory[b], iWant) << "byte " << static_cast<int64_t>(b) + llLow << " from pPixels";

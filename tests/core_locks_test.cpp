@@ -90,7 +90,7 @@ TEST(LockWord, HandOverKeepsTheSlotLockedUntilTheCompletionDropsIt) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(GET_WRITE_LOCK(&lWord), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  GET_WRITE_LOCK: Timeout\n");
-  InterlockedDecrement(_LockWord(&lWord));  // the completion
+  InterlockedDecrement(LockWordOf(&lWord));  // the completion
   EXPECT_EQ(GET_WRITE_LOCK(&lWord), 1);
   RELEASE_WRITE_LOCK(&lWord);
   EXPECT_EQ(lWord, 0);
@@ -101,7 +101,7 @@ TEST(LockWord, CompletionBeforeHandOverEndsAtZero) {
   // write lock over: the word passes through -1000001 and ends free.
   int32_t lWord = 0;
   ASSERT_EQ(GET_WRITE_LOCK(&lWord), 1);
-  InterlockedDecrement(_LockWord(&lWord));
+  InterlockedDecrement(LockWordOf(&lWord));
   EXPECT_EQ(lWord, -1000001);
   WRITE_TO_READ_LOCK(&lWord);
   EXPECT_EQ(lWord, 0);
@@ -269,7 +269,7 @@ TEST(MicroClock, NeverDecreasesAndCountsMicroseconds) {
 }
 
 TEST(MicroClock, FirstCallsFromManyThreadsAgree) {
-  _MicroClockResetForTest();
+  MicroClockResetForTest();
   std::vector<double> adFirst(8);
   std::vector<std::thread> atThreads;
   for (int t = 0; t < 8; ++t) atThreads.emplace_back([&, t] { adFirst[t] = _MicroClock(); });

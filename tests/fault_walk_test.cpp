@@ -114,7 +114,7 @@ constexpr tObjSpec kProgrammed(int16_t nCam) { return {nCam, 0, 2.0, 1.5, 3.0, t
 constexpr tObjSpec kTriggered(int16_t nCam) { return {nCam, 1, 1.0, 1.0, 0.0, false}; }
 constexpr tObjSpec kLiveTriggered(int16_t nCam) { return {nCam, 1, 20.0, 1.0, 0.0, true}; }
 
-std::vector<SimCamera> _Cameras(const std::vector<std::string> &asMACs) {
+std::vector<SimCamera> Cameras(const std::vector<std::string> &asMACs) {
   std::vector<SimCamera> atCameras;
   for (const std::string &sMAC : asMACs) atCameras.push_back(SimCamera{sMAC, kulCamWidth, kulCamHeight});
   return atCameras;
@@ -125,14 +125,14 @@ constexpr char kszFramesScenario[] = "single frames";
 constexpr char kszLiveScenario[] = "trigger and live";
 constexpr char kszOrderScenario[] = "camera order";
 
-std::vector<tScenario> _Scenarios() {
+std::vector<tScenario> Scenarios() {
   return {
       {kszSetupScenario,
-       _Cameras({"00:11:22:33:44:cc", "00:11:22:33:44:aa", "00:11:22:33:44:bb"}),
+       Cameras({"00:11:22:33:44:cc", "00:11:22:33:44:aa", "00:11:22:33:44:bb"}),
        {},
        {{kSetup, 0}, {kTearDown, 0}}},
       {kszFramesScenario,
-       _Cameras({"00:11:22:33:44:01"}),
+       Cameras({"00:11:22:33:44:01"}),
        {kPlain(0), kProgrammed(0)},
        {{kSetup, 0},
         {kAcquireWait, 0},
@@ -143,7 +143,7 @@ std::vector<tScenario> _Scenarios() {
         {kAcquire, 0},  // left pending for teardown
         {kTearDown, 0}}},
       {kszLiveScenario,
-       _Cameras({"00:11:22:33:44:01", "00:11:22:33:44:02"}),
+       Cameras({"00:11:22:33:44:01", "00:11:22:33:44:02"}),
        {kTriggered(0), kLiveTriggered(0), kPlain(0), kPlain(1)},
        {{kSetup, 0},
         {kAcquire, 0},  // waits for its trigger
@@ -160,7 +160,7 @@ std::vector<tScenario> _Scenarios() {
         {kLiveStart, 3},  // left running and pending for teardown
         {kTearDown, 0}}},
       {kszOrderScenario,
-       _Cameras({"00:11:22:33:44:01", "00:11:22:33:44:02", "00:11:22:33:44:03"}),
+       Cameras({"00:11:22:33:44:01", "00:11:22:33:44:02", "00:11:22:33:44:03"}),
        {kPlain(0), kPlain(1), kPlain(2)},
        {{kSetup, 0},
         {kLiveStart, 0},
@@ -232,7 +232,7 @@ struct tSite {
   bool bOnWorker;     // made by a transfer's worker, from its frame callback, rather than by the host
 };
 
-int32_t _PendingCount() {
+int32_t PendingCount() {
   int32_t iPending = 0;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) iPending += AtomicLoad(&tEntry.bPending) != 0 ? 1 : 0;
   return iPending;
@@ -262,7 +262,7 @@ std::set<std::string> OpsOnBothThreads(const std::vector<tSite> &atSites) {
   return asBoth;
 }
 
-std::vector<CorSimCall> _Calls(uint32_t ulFrom, uint32_t ulTo) {
+std::vector<CorSimCall> Calls(uint32_t ulFrom, uint32_t ulTo) {
   std::vector<CorSimCall> atCalls;
   for (uint32_t i = ulFrom; i < ulTo; ++i) {
     CorSimCall tCall;
@@ -274,7 +274,7 @@ std::vector<CorSimCall> _Calls(uint32_t ulFrom, uint32_t ulTo) {
 /* Leading rows of the object's image that hold frame ulFrame of camera
  * iCam where its descriptor puts them, with every other byte untouched; -1
  * when the image has any other shape. */
-int32_t _RowsHeld(const HostObject &tHost, uint32_t iCam, uint32_t ulFrame) {
+int32_t RowsHeld(const HostObject &tHost, uint32_t iCam, uint32_t ulFrame) {
   for (int32_t iRows = tHost.tImage.iRows; iRows >= 0; --iRows) {
     if (ImageHoldsFrame(tHost, iCam, ulFrame, iRows)) return iRows;
   }
@@ -344,7 +344,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     tOut.ulLogFrom = CorSimCallCount();
     tOut.ulKernelFrom = KernelCallCount();
     const uint64_t ullCallbacksBefore = LedgerTotals().ullCompletions;
-    const int32_t iPendingBefore = _PendingCount();
+    const int32_t iPendingBefore = PendingCount();
     int32_t iWidth = kiUnwritten;
     int32_t iHeight = kiUnwritten;
     int32_t iLandCam = -1;
@@ -424,7 +424,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     tOut.ulKernelTo = KernelCallCount();
     tOut.ullCallbacks = LedgerTotals().ullCompletions - ullCallbacksBefore;
     if (tStepSpec.eKind == kOrder) {
-      const int64_t llCleared = iPendingBefore - _PendingCount();
+      const int64_t llCleared = iPendingBefore - PendingCount();
       ptRun->ullDropped += static_cast<uint64_t>(llCleared - static_cast<int64_t>(tOut.ullCallbacks));
     }
     tOut.lError = ptGenie->lError;
@@ -443,7 +443,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
         if (ptObj == nullptr || CorSimXferCamera(ptGenie->atCamDev[s].hXfer) != iLandCam) continue;
         for (const auto &ptCandidate : ptRun->atHosts) {
           if (&ptCandidate->tObj == ptObj) {
-            tOut.iRowsHeld = _RowsHeld(*ptCandidate, static_cast<uint32_t>(iLandCam),
+            tOut.iRowsHeld = RowsHeld(*ptCandidate, static_cast<uint32_t>(iLandCam),
                                        CorSimFramesLanded(static_cast<uint32_t>(iLandCam)) - 1u);
           }
         }
@@ -459,7 +459,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     for (size_t ulStep = 0; ulStep < tClean.atOutcomes.size(); ++ulStep) {
       std::map<std::string, uint32_t> mapInStep;
       const tOutcome &tOut = tClean.atOutcomes[ulStep];
-      for (const CorSimCall &tCall : _Calls(tOut.ulLogFrom, tOut.ulLogTo)) {
+      for (const CorSimCall &tCall : Calls(tOut.ulLogFrom, tOut.ulLogTo)) {
         const std::string sOp = tCall.szOp;
         atSites.push_back(tSite{sOp, tCall.szName, ++mapNth[sOp], ulStep, ++mapInStep[sOp], tCall.bOnWorker != 0});
       }
@@ -471,7 +471,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
   static int64_t InjectedStep(const tRun &tRunState, const std::string &sOp) {
     for (size_t ulStep = 0; ulStep < tRunState.atOutcomes.size(); ++ulStep) {
       const tOutcome &tOut = tRunState.atOutcomes[ulStep];
-      for (const CorSimCall &tCall : _Calls(tOut.ulLogFrom, tOut.ulLogTo)) {
+      for (const CorSimCall &tCall : Calls(tOut.ulLogFrom, tOut.ulLogTo)) {
         if (tCall.bInjected != 0 && sOp == tCall.szOp) return static_cast<int64_t>(ulStep);
       }
     }
@@ -523,7 +523,7 @@ struct tExpect {
 };
 
 /* An expected answer: result, status word and what is printed. */
-tExpect _Answer(std::optional<int32_t> iResult, std::optional<int32_t> iStatus, std::optional<std::string> sOut) {
+tExpect Answer(std::optional<int32_t> iResult, std::optional<int32_t> iStatus, std::optional<std::string> sOut) {
   tExpect tWant;
   tWant.iResult = iResult;
   tWant.iStatus = iStatus;
@@ -532,9 +532,9 @@ tExpect _Answer(std::optional<int32_t> iResult, std::optional<int32_t> iStatus, 
 }
 
 /* What set-up must answer and leave open. */
-tExpect _SetupAnswer(int32_t iResult, const std::string &sOut, int32_t lMagic, bool bOutputsWritten,
+tExpect SetupAnswer(int32_t iResult, const std::string &sOut, int32_t lMagic, bool bOutputsWritten,
                      const CorSimOpenCounts &tOpen) {
-  tExpect tWant = _Answer(iResult, std::nullopt, sOut);
+  tExpect tWant = Answer(iResult, std::nullopt, sOut);
   tWant.lMagic = lMagic;
   tWant.bOutputsWritten = bOutputsWritten;
   tWant.tOpen = tOpen;
@@ -551,17 +551,17 @@ struct tJudgeCtx {
   const std::vector<std::string> &asCleanOps;  // the clean step's operations, in order
 };
 
-bool _IsRead(const std::string &sOp) { return sOp == "CorBufferRead" || sOp == "CorBufferReadLine"; }
-bool _IsWait(const std::string &sOp) { return sOp == "CorXferWait"; }
-bool _IsTimeout(CORSTATUS ulStatus) { return ulStatus == CORSIM_STATUS_TIMEOUT; }
-bool _StepHas(const tJudgeCtx &tCtx, const char *szOp) {
+bool IsRead(const std::string &sOp) { return sOp == "CorBufferRead" || sOp == "CorBufferReadLine"; }
+bool IsWait(const std::string &sOp) { return sOp == "CorXferWait"; }
+bool IsTimeout(CORSTATUS ulStatus) { return ulStatus == CORSIM_STATUS_TIMEOUT; }
+bool StepHas(const tJudgeCtx &tCtx, const char *szOp) {
   for (const std::string &sOp : tCtx.asCleanOps) {
     if (sOp == szOp) return true;
   }
   return false;
 }
 
-CorSimOpenCounts _Counts(uint32_t ulDevices, uint32_t ulBuffers, uint32_t ulTransfers, uint32_t ulFeatures) {
+CorSimOpenCounts Counts(uint32_t ulDevices, uint32_t ulBuffers, uint32_t ulTransfers, uint32_t ulFeatures) {
   CorSimOpenCounts tCounts;
   tCounts.ulDevices = ulDevices;
   tCounts.ulBuffers = ulBuffers;
@@ -572,7 +572,7 @@ CorSimOpenCounts _Counts(uint32_t ulDevices, uint32_t ulBuffers, uint32_t ulTran
 
 /* A failed frame read: lError marks it, the rows before the failing one are
  * in the image, and the acquisition is still completed. */
-tExpect _FailedRead(const tJudgeCtx &tCtx) {
+tExpect FailedRead(const tJudgeCtx &tCtx) {
   tExpect tWant;
   tWant.lError = GENIE_LERROR_FAILED;
   tWant.ullCallbacks = tCtx.tClean.ullCallbacks;
@@ -582,7 +582,7 @@ tExpect _FailedRead(const tJudgeCtx &tCtx) {
   return tWant;
 }
 
-tExpect _JudgeSetup(const tJudgeCtx &tCtx, const std::string &sReport) {
+tExpect JudgeSetup(const tJudgeCtx &tCtx, const std::string &sReport) {
   const std::string &sOp = tCtx.tAt.sOp;
   const uint32_t n = static_cast<uint32_t>(tCtx.tScen.atCameras.size());
   const uint32_t k = tCtx.tAt.ulInStep;
@@ -592,27 +592,27 @@ tExpect _JudgeSetup(const tJudgeCtx &tCtx, const std::string &sReport) {
       "CorFeatureNew",     "CorAcqDeviceGetHandleReadOnly", "CorAcqDeviceGetFeatureValueByName"};
   if (kasReadingOps.count(sOp) != 0) {
     // Nothing was opened yet; what reading made is released again.
-    tWant = _SetupAnswer(-1, sReport, 0, false, _Counts(0, 0, 0, 0));
+    tWant = SetupAnswer(-1, sReport, 0, false, Counts(0, 0, 0, 0));
   } else if (sOp == "CorAcqDeviceGetHandle") {
-    tWant = _SetupAnswer(0, "", GENIE_MAGIC, true, _Counts(n - 1, n - 1, n - 1, 0));
+    tWant = SetupAnswer(0, "", GENIE_MAGIC, true, Counts(n - 1, n - 1, n - 1, 0));
   } else if (sOp == "CorAcqDeviceLoadFeatures") {
-    tWant = _SetupAnswer(0, "", GENIE_MAGIC, true, tCtx.tClean.tOpen);
+    tWant = SetupAnswer(0, "", GENIE_MAGIC, true, tCtx.tClean.tOpen);
   } else if (sOp == "CorBufferNew" || sOp == "CorXferNew") {
     // The cameras before stay open for teardown; this one's device goes.
-    tWant = _SetupAnswer(-1, sReport, 0, false, _Counts(k - 1, k - 1, k - 1, 0));
+    tWant = SetupAnswer(-1, sReport, 0, false, Counts(k - 1, k - 1, k - 1, 0));
   } else if (sOp == "CorXferRegisterCallback" || sOp == "CorXferSetPrm" || sOp == "CorXferConnect") {
-    tWant = _SetupAnswer(-1, sReport, 0, true, _Counts(n, n, n, 0));
+    tWant = SetupAnswer(-1, sReport, 0, true, Counts(n, n, n, 0));
   } else if (sOp == "CorFeatureFree") {
-    tWant = _SetupAnswer(0, sReport, GENIE_MAGIC, true, _Counts(n, n, n, 1));
+    tWant = SetupAnswer(0, sReport, GENIE_MAGIC, true, Counts(n, n, n, 1));
   } else if (sOp == "CorAcqDeviceRelease") {
-    tWant = _SetupAnswer(0, "", GENIE_MAGIC, true, _Counts(n + 1, n, n, 0));
+    tWant = SetupAnswer(0, "", GENIE_MAGIC, true, Counts(n + 1, n, n, 0));
   } else {
     ADD_FAILURE() << "no rule for " << sOp << " in set-up";
   }
   return tWant;
 }
 
-tExpect _JudgeTearDown(const tJudgeCtx &tCtx, const std::string &sReport) {
+tExpect JudgeTearDown(const tJudgeCtx &tCtx, const std::string &sReport) {
   const std::string &sOp = tCtx.tAt.sOp;
   const std::string sComplete = "ztGenieTearDown complete\n";
   tExpect tWant;
@@ -631,7 +631,7 @@ tExpect _JudgeTearDown(const tJudgeCtx &tCtx, const std::string &sReport) {
 
 /* The live stop (of the live export, of ztGenieAcquire on the live camera,
  * of the camera order). */
-tExpect _JudgeLiveStop(const tJudgeCtx &tCtx, const std::string &sReport) {
+tExpect JudgeLiveStop(const tJudgeCtx &tCtx, const std::string &sReport) {
   tExpect tWant;
   tWant.iResult = -1;
   tWant.sOut = sReport;
@@ -639,42 +639,42 @@ tExpect _JudgeLiveStop(const tJudgeCtx &tCtx, const std::string &sReport) {
     tWant.iStatus = GENIE_STATUS_OK;
     tWant.bLive = 1;
   } else {
-    tWant.iStatus = _IsTimeout(tCtx.ulStatus) ? GENIE_STATUS_TIMEOUT : GENIE_STATUS_OK;
+    tWant.iStatus = IsTimeout(tCtx.ulStatus) ? GENIE_STATUS_TIMEOUT : GENIE_STATUS_OK;
     tWant.bLive = 0;
   }
   tWant.ullCallbacks = tCtx.tClean.ullCallbacks;
   return tWant;
 }
 
-tExpect _JudgeAcquire(const tJudgeCtx &tCtx, const std::string &sReport, bool bWait) {
+tExpect JudgeAcquire(const tJudgeCtx &tCtx, const std::string &sReport, bool bWait) {
   const std::string &sOp = tCtx.tAt.sOp;
   const tOutcome &tClean = tCtx.tClean;
-  const bool bStopsLive = _StepHas(tCtx, "CorXferStop");
+  const bool bStopsLive = StepHas(tCtx, "CorXferStop");
   tExpect tWant;
-  if (_IsRead(sOp)) return _FailedRead(tCtx);
-  if (sOp == "CorXferStop" || (_IsWait(sOp) && bStopsLive && tCtx.tAt.ulInStep == 2)) {
-    tWant = _JudgeLiveStop(tCtx, sReport);
+  if (IsRead(sOp)) return FailedRead(tCtx);
+  if (sOp == "CorXferStop" || (IsWait(sOp) && bStopsLive && tCtx.tAt.ulInStep == 2)) {
+    tWant = JudgeLiveStop(tCtx, sReport);
     tWant.ullCallbacks = 0;  // no frame was started
     return tWant;
   }
-  if (_IsWait(sOp) && tCtx.tAt.ulInStep == 1) {
+  if (IsWait(sOp) && tCtx.tAt.ulInStep == 1) {
     // The preliminary wait: not printed; its status is the result of a call
     // that does not wait, unless a live stop's result took its place.
-    tWant = _Answer(bWait || bStopsLive ? tClean.iResult : static_cast<int32_t>(tCtx.ulStatus), tClean.iStatus,
+    tWant = Answer(bWait || bStopsLive ? tClean.iResult : static_cast<int32_t>(tCtx.ulStatus), tClean.iStatus,
                     tClean.sOut);
     tWant.ullCallbacks = tClean.ullCallbacks;
-  } else if (_IsWait(sOp)) {
+  } else if (IsWait(sOp)) {
     // The wait for the frame: printed; only the time-out status forces the
     // completion, otherwise the frame completes when it lands.
-    tWant = _Answer(-1, _IsTimeout(tCtx.ulStatus) ? GENIE_STATUS_TIMEOUT : GENIE_STATUS_OK, sReport);
+    tWant = Answer(-1, IsTimeout(tCtx.ulStatus) ? GENIE_STATUS_TIMEOUT : GENIE_STATUS_OK, sReport);
     tWant.ullCallbacks = 1;
   } else if (sOp == "CorAcqDeviceSetFeatureValueByName") {
-    tWant = _Answer(tClean.iResult, tClean.iStatus, tClean.sOut + sReport);
+    tWant = Answer(tClean.iResult, tClean.iStatus, tClean.sOut + sReport);
     tWant.lError = GENIE_LERROR_FAILED;
     tWant.ullCallbacks = tClean.ullCallbacks;
   } else if (sOp == "CorXferStart") {
     // No frame will come: completed by force at once.
-    tWant = _Answer(-1, tClean.iStatus, tClean.sOut + sReport);
+    tWant = Answer(-1, tClean.iStatus, tClean.sOut + sReport);
     tWant.ullCallbacks = bWait ? 1 : tClean.ullCallbacks + 1;
   } else {
     ADD_FAILURE() << "no rule for " << sOp << " in " << kaszStepNames[tCtx.tStepSpec.eKind];
@@ -682,17 +682,17 @@ tExpect _JudgeAcquire(const tJudgeCtx &tCtx, const std::string &sReport, bool bW
   return tWant;
 }
 
-tExpect _JudgeLiveStart(const tJudgeCtx &tCtx, const std::string &sReport) {
+tExpect JudgeLiveStart(const tJudgeCtx &tCtx, const std::string &sReport) {
   const std::string &sOp = tCtx.tAt.sOp;
   tExpect tWant;
-  if (_IsWait(sOp)) {
-    tWant = _Answer(static_cast<int32_t>(tCtx.ulStatus), GENIE_STATUS_OK, tCtx.tClean.sOut);
+  if (IsWait(sOp)) {
+    tWant = Answer(static_cast<int32_t>(tCtx.ulStatus), GENIE_STATUS_OK, tCtx.tClean.sOut);
   } else if (sOp == "CorAcqDeviceSetFeatureValueByName") {
-    tWant = _Answer(tCtx.tClean.iResult, GENIE_STATUS_OK, sReport);
+    tWant = Answer(tCtx.tClean.iResult, GENIE_STATUS_OK, sReport);
     tWant.lError = GENIE_LERROR_FAILED;
   } else if (sOp == "CorXferStart") {
     // Recorded as running until a stop, pending and all.
-    tWant = _Answer(-1, GENIE_STATUS_OK, sReport);
+    tWant = Answer(-1, GENIE_STATUS_OK, sReport);
   } else {
     ADD_FAILURE() << "no rule for " << sOp << " in a live start";
   }
@@ -700,7 +700,7 @@ tExpect _JudgeLiveStart(const tJudgeCtx &tCtx, const std::string &sReport) {
   return tWant;
 }
 
-tExpect _JudgeOrder(const tJudgeCtx &tCtx, const std::string &sReport) {
+tExpect JudgeOrder(const tJudgeCtx &tCtx, const std::string &sReport) {
   const std::string &sOp = tCtx.tAt.sOp;
   const tOutcome &tClean = tCtx.tClean;
   const tOutcome &tBefore = tCtx.tBefore;
@@ -708,16 +708,16 @@ tExpect _JudgeOrder(const tJudgeCtx &tCtx, const std::string &sReport) {
   tWant.iResult = 0;
   switch (tCtx.tStepSpec.ePurpose) {
     case kOrderStopsAndWaits:
-      if ((sOp == "CorXferStop" || _IsWait(sOp)) && tCtx.tAt.ulInStep == 1) {
+      if ((sOp == "CorXferStop" || IsWait(sOp)) && tCtx.tAt.ulInStep == 1) {
         // The live stop failed: the call ends there, nothing else changes.
         tWant.sOut = sReport;
         tWant.bLive = sOp == "CorXferStop" ? 1 : 0;
         tWant.ullCallbacks = 0;
-      } else if (_IsWait(sOp) && tCtx.tAt.ulInStep == 2) {
+      } else if (IsWait(sOp) && tCtx.tAt.ulInStep == 2) {
         // Waiting out the pending frame.  Only the time-out status forces
         // it; after any other the frame stays pending.
         tWant.sOut = sReport;
-        tWant.ullCallbacks = _IsTimeout(tCtx.ulStatus) ? 1 : 0;
+        tWant.ullCallbacks = IsTimeout(tCtx.ulStatus) ? 1 : 0;
       } else {
         // The stop of the transfer whose frame was completed by force: a
         // refusal is not reported, and the completion goes on as clean.
@@ -762,7 +762,7 @@ tExpect _JudgeOrder(const tJudgeCtx &tCtx, const std::string &sReport) {
 const char kszEmptyReport[] = "Genie Error ID: \n  Info: \n  Level: \n  Module: \n";
 
 /* The text with its first status report printed without texts. */
-std::string _FirstReportEmptied(std::string sOut) {
+std::string FirstReportEmptied(std::string sOut) {
   const size_t ulAt = sOut.find("Genie Error ID: ");
   if (ulAt == std::string::npos) return sOut;
   size_t ulEnd = ulAt;
@@ -771,14 +771,14 @@ std::string _FirstReportEmptied(std::string sOut) {
   return sOut;
 }
 
-tExpect _Judge(const tJudgeCtx &tCtx) {
+tExpect Judge(const tJudgeCtx &tCtx) {
   const std::string sReport = StatusReport(tCtx.ulStatus);
   const std::string &sOp = tCtx.tAt.sOp;
   if (sOp == "CorManGetStatusTextEx") {
     // The report is printed all the same, without texts; nothing else
     // changes.
     const tOutcome &tClean = tCtx.tClean;
-    tExpect tWant = _Answer(tClean.iResult, tClean.iStatus, _FirstReportEmptied(tClean.sOut));
+    tExpect tWant = Answer(tClean.iResult, tClean.iStatus, FirstReportEmptied(tClean.sOut));
     tWant.lError = tClean.lError;
     tWant.bLive = tClean.bLive;
     tWant.aiMap = tClean.aiMap;
@@ -788,13 +788,13 @@ tExpect _Judge(const tJudgeCtx &tCtx) {
   }
   switch (tCtx.tStepSpec.eKind) {
     case kSetup:
-      return _JudgeSetup(tCtx, sReport);
+      return JudgeSetup(tCtx, sReport);
     case kTearDown:
-      return _JudgeTearDown(tCtx, sReport);
+      return JudgeTearDown(tCtx, sReport);
     case kAcquireWait:
-      return _JudgeAcquire(tCtx, sReport, true);
+      return JudgeAcquire(tCtx, sReport, true);
     case kAcquire:
-      return _JudgeAcquire(tCtx, sReport, false);
+      return JudgeAcquire(tCtx, sReport, false);
     case kWaitAcquire: {
       // Nothing is pending: the transfer wait's status is not looked at.
       tExpect tWant;
@@ -804,11 +804,11 @@ tExpect _Judge(const tJudgeCtx &tCtx) {
       return tWant;
     }
     case kLiveStart:
-      return _JudgeLiveStart(tCtx, sReport);
+      return JudgeLiveStart(tCtx, sReport);
     case kLiveStop:
-      return _JudgeLiveStop(tCtx, sReport);
+      return JudgeLiveStop(tCtx, sReport);
     case kTrigger: {
-      if (_IsRead(sOp)) return _FailedRead(tCtx);
+      if (IsRead(sOp)) return FailedRead(tCtx);
       // The sequence ends at the failing call; nothing is undone.
       tExpect tWant;
       tWant.iResult = 0;
@@ -817,9 +817,9 @@ tExpect _Judge(const tJudgeCtx &tCtx) {
       return tWant;
     }
     case kLand:
-      return _FailedRead(tCtx);
+      return FailedRead(tCtx);
     case kOrder:
-      return _JudgeOrder(tCtx, sReport);
+      return JudgeOrder(tCtx, sReport);
     case kStatus:
     case kGiveUp:
       break;
@@ -830,10 +830,10 @@ tExpect _Judge(const tJudgeCtx &tCtx) {
 
 /* A second failure on an error path changes the first one's answer only
  * by what it adds: an empty status report, or one more object left open. */
-tExpect _WithSecondFailure(tExpect tWant, const std::string &sSecondOp) {
+tExpect WithSecondFailure(tExpect tWant, const std::string &sSecondOp) {
   if (sSecondOp == "CorManGetStatusTextEx") {
     // The first report after the first failure is the one without texts.
-    if (tWant.sOut) tWant.sOut = _FirstReportEmptied(*tWant.sOut);
+    if (tWant.sOut) tWant.sOut = FirstReportEmptied(*tWant.sOut);
   } else if (tWant.tOpen) {
     if (sSecondOp == "CorAcqDeviceRelease") ++tWant.tOpen->ulDevices;
     if (sSecondOp == "CorBufferFree") ++tWant.tOpen->ulBuffers;
@@ -843,7 +843,7 @@ tExpect _WithSecondFailure(tExpect tWant, const std::string &sSecondOp) {
   return tWant;
 }
 
-void _ExpectOutcome(const tExpect &tWant, const tOutcome &tGot) {
+void ExpectOutcome(const tExpect &tWant, const tOutcome &tGot) {
   if (tWant.iResult) {
     EXPECT_EQ(tGot.iResult, *tWant.iResult) << "result";
   }
@@ -996,9 +996,9 @@ void PrintUnreached(const tScenario &tScen, const tCoverage &tCover) {
   fflush(stdout);
 }
 
-std::string _SiteLabel(eStepKind eKind, const std::string &sOp, const std::string &sName) {
+std::string SiteLabel(eStepKind eKind, const std::string &sOp, const std::string &sName) {
   if (sOp == "CorManGetStatusTextEx") return "status printer/" + sOp;
-  if (_IsRead(sOp)) return "frame delivery/" + sOp;
+  if (IsRead(sOp)) return "frame delivery/" + sOp;
   const char *szStep = eKind == kAcquireWait ? "ztGenieAcquire" : kaszStepNames[eKind];
   std::string sLabel = std::string(szStep) + "/" + sOp;
   if (sOp == "CorAcqDeviceSetFeatureValueByName" || sOp == "CorAcqDeviceGetFeatureValueByName") sLabel += "/" + sName;
@@ -1021,7 +1021,7 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
     std::vector<std::vector<std::string>> aasCleanOps;
     for (const tOutcome &tStepOut : tClean.atOutcomes) {
       aasCleanOps.emplace_back();
-      for (const CorSimCall &tCall : _Calls(tStepOut.ulLogFrom, tStepOut.ulLogTo)) {
+      for (const CorSimCall &tCall : Calls(tStepOut.ulLogFrom, tStepOut.ulLogTo)) {
         aasCleanOps.back().emplace_back(tCall.szOp);
       }
     }
@@ -1055,7 +1055,7 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
     for (const tSite &tAt : atSites) {
       ASSERT_LT(tAt.ulNth, kulMaxOccurrence);
       std::vector<CORSTATUS> aulStatuses = {CORSIM_STATUS_INJECTED};
-      if (_IsWait(tAt.sOp)) aulStatuses.push_back(CORSIM_STATUS_TIMEOUT);
+      if (IsWait(tAt.sOp)) aulStatuses.push_back(CORSIM_STATUS_TIMEOUT);
       ++ulSites;
       const tStep &tStepSpec = tScen.atSteps[tAt.ulStep];
       const std::vector<std::string> &asCleanOps = aasCleanOps[tAt.ulStep];
@@ -1064,30 +1064,30 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
         SCOPED_TRACE(std::string(kaszStepNames[tStepSpec.eKind]) + " (step " + std::to_string(tAt.ulStep) + "): " +
                      tAt.sOp + (tAt.sName.empty() ? "" : " " + tAt.sName) + " #" + std::to_string(tAt.ulInStep) +
                      " in the step, #" + std::to_string(tAt.ulNth) + " in the run, failed with " +
-                     (_IsTimeout(ulStatus) ? "the time-out status" : "an ordinary status"));
+                     (IsTimeout(ulStatus) ? "the time-out status" : "an ordinary status"));
         const tFault tFirst{tAt.sOp, tAt.ulNth, ulStatus};
         const tRun tFail = Run(tScen, {tFirst});
         ++ulRuns;
-        if (_IsTimeout(ulStatus)) ++ulTimeoutRuns;
+        if (IsTimeout(ulStatus)) ++ulTimeoutRuns;
         ASSERT_EQ(InjectedStep(tFail, tAt.sOp), static_cast<int64_t>(tAt.ulStep)) << "the failure came elsewhere";
-        asCovered.insert(_SiteLabel(tStepSpec.eKind, tAt.sOp, tAt.sName));
+        asCovered.insert(SiteLabel(tStepSpec.eKind, tAt.sOp, tAt.sName));
         const tOutcome &tBefore = tFail.atOutcomes[tAt.ulStep == 0 ? 0 : tAt.ulStep - 1];
         const tJudgeCtx tCtx{tScen, tStepSpec, tAt, ulStatus, tCleanStep, tBefore, asCleanOps};
-        const tExpect tWant = _Judge(tCtx);
-        _ExpectOutcome(tWant, tFail.atOutcomes[tAt.ulStep]);
+        const tExpect tWant = Judge(tCtx);
+        ExpectOutcome(tWant, tFail.atOutcomes[tAt.ulStep]);
         ExpectPromisesKept(tFail);
 
         // The error paths that this failure leads into, failed in turn.
         if (ulStatus != CORSIM_STATUS_INJECTED) continue;
         const tOutcome &tFailStep = tFail.atOutcomes[tAt.ulStep];
         std::map<std::string, uint32_t> mapNth;
-        for (const CorSimCall &tCall : _Calls(0, tFailStep.ulLogFrom)) ++mapNth[tCall.szOp];
+        for (const CorSimCall &tCall : Calls(0, tFailStep.ulLogFrom)) ++mapNth[tCall.szOp];
         bool bAfterFirst = false;
         // The status printer is one routine: its text lookup is failed once
         // after each kind of reported failure, not after every occurrence.
-        const std::string sFirstLabel = _SiteLabel(tStepSpec.eKind, tAt.sOp, tAt.sName);
+        const std::string sFirstLabel = SiteLabel(tStepSpec.eKind, tAt.sOp, tAt.sName);
         bool bTextLookupWalked = asTextLookupAfter.count(sFirstLabel) != 0;
-        for (const CorSimCall &tCall : _Calls(tFailStep.ulLogFrom, tFailStep.ulLogTo)) {
+        for (const CorSimCall &tCall : Calls(tFailStep.ulLogFrom, tFailStep.ulLogTo)) {
           const std::string sOp = tCall.szOp;
           const uint32_t ulNth = ++mapNth[sOp];
           if (tCall.bInjected != 0) {
@@ -1105,8 +1105,8 @@ TEST_P(FaultWalkTest, EveryCameraLibraryCallFailedOneByOne) {
           const tRun tSecond = Run(tScen, {tFirst, tFault{sOp, ulNth, CORSIM_STATUS_INJECTED}});
           ++ulRuns;
           ++ulErrorPathSites;
-          asCovered.insert(_SiteLabel(tStepSpec.eKind, sOp, ""));
-          _ExpectOutcome(_WithSecondFailure(tWant, sOp), tSecond.atOutcomes[tAt.ulStep]);
+          asCovered.insert(SiteLabel(tStepSpec.eKind, sOp, ""));
+          ExpectOutcome(WithSecondFailure(tWant, sOp), tSecond.atOutcomes[tAt.ulStep]);
           ExpectPromisesKept(tSecond);
         }
       }
@@ -1161,7 +1161,7 @@ int64_t KernelInjectedStep(const tRun &tRunState) {
   return -1;
 }
 
-/* "ztGenieAcquire/WaitForSingleObject in _StopLive": the step that made the
+/* "ztGenieAcquire/WaitForSingleObject in StopLive": the step that made the
  * call, the call, and the library function it was made in. */
 std::string KernelSiteLabel(eStepKind eKind, const tKernelCallRecord &tCall) {
   const char *szStep = eKind == kAcquireWait ? "ztGenieAcquire" : kaszStepNames[eKind];
@@ -1174,7 +1174,7 @@ const char kszStopTimeoutLine[] = "Timeout after stopping live video\n";
 /* The step's answer of the clean run: what a failure the library rightly
  * shrugs off must leave as it was. */
 tExpect AsClean(const tOutcome &tClean) {
-  tExpect tWant = _Answer(tClean.iResult, tClean.iStatus, tClean.sOut);
+  tExpect tWant = Answer(tClean.iResult, tClean.iStatus, tClean.sOut);
   tWant.bLive = tClean.bLive;
   tWant.lMagic = tClean.lMagic;
   tWant.abOpen = tClean.abOpen;
@@ -1192,11 +1192,11 @@ tExpect JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, cons
   if (sOp == "CreateEventA" && tStepSpec.eKind == kSetup) {
     // As at a failed camera-library step: before the first of them, so
     // nothing was opened and the record stays unmarked.
-    return _SetupAnswer(-1, "ztGenieSetup: CreateEventA failed\n", 0, false, _Counts(0, 0, 0, 0));
+    return SetupAnswer(-1, "ztGenieSetup: CreateEventA failed\n", 0, false, Counts(0, 0, 0, 0));
   }
   if (sOp == "CreateEventA" && tStepSpec.eKind == kOrder) {
     // The slot stays closed and the order call ends, the map unchanged.
-    tWant = _Answer(0, std::nullopt, "_ztGenieOrder: CreateEventA failed\n");
+    tWant = Answer(0, std::nullopt, "_ztGenieOrder: CreateEventA failed\n");
     tWant.abOpen = tBefore.abOpen;
     tWant.aiMap = tBefore.aiMap;
     tWant.tOpen = tBefore.tOpen;
@@ -1211,7 +1211,7 @@ tExpect JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, cons
     tWant.sOut = tClean.sOut + kszDoneTimeoutLine;
     return tWant;
   }
-  if (sOp == "WaitForSingleObject" && tCall.sFunction == "_StopLive") {
+  if (sOp == "WaitForSingleObject" && tCall.sFunction == "StopLive") {
     // The live stop's event wait: a time-out, the stop otherwise done.
     if (tStepSpec.eKind != kOrder) tWant.iStatus = GENIE_STATUS_TIMEOUT;
     tWant.sOut = kszStopTimeoutLine + tClean.sOut;
@@ -1226,21 +1226,21 @@ tExpect JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, cons
 // The library's kernel call sites that the walk fails, by step, call and
 // function, and the scenario that must reach each one.
 const std::map<std::string, const char *> kmapKnownKernelSites = {
-    {"ztGenieSetup/CreateEventA in _NewDoneEvent", kszSetupScenario},
-    {"ztGenieTearDown/WaitForSingleObject in _FrameOutstanding", kszSetupScenario},
-    {"ztGenieTearDown/CloseHandle in _CloseDoneEvent", kszSetupScenario},
-    {"ztGenieAcquire/ResetEvent in _AcquireFrame", kszFramesScenario},
+    {"ztGenieSetup/CreateEventA in NewDoneEvent", kszSetupScenario},
+    {"ztGenieTearDown/WaitForSingleObject in FrameOutstanding", kszSetupScenario},
+    {"ztGenieTearDown/CloseHandle in CloseDoneEvent", kszSetupScenario},
+    {"ztGenieAcquire/ResetEvent in AcquireFrame", kszFramesScenario},
     {"ztGenieAcquire/WaitForSingleObject in _ztGenieWaitAcquire2", kszFramesScenario},
     {"ztGenieAcquire/SetEvent in _FrameCallback", kszFramesScenario},
     {"frame delivery/SetEvent in _FrameCallback", kszFramesScenario},
     {"ztGenieTriggerAsyncAcquire/SetEvent in _FrameCallback", kszLiveScenario},
-    {"live start/ResetEvent in _StartLive", kszLiveScenario},
-    {"live stop/WaitForSingleObject in _StopLive", kszLiveScenario},
-    {"ztGenieAcquire/WaitForSingleObject in _StopLive", kszLiveScenario},
-    {"_ztGenieOrder/WaitForSingleObject in _StopLive", kszOrderScenario},
-    {"_ztGenieOrder/WaitForSingleObject in _FrameOutstanding", kszOrderScenario},
-    {"_ztGenieOrder/CloseHandle in _CloseDoneEvent", kszOrderScenario},
-    {"_ztGenieOrder/CreateEventA in _NewDoneEvent", kszOrderScenario},
+    {"live start/ResetEvent in StartLive", kszLiveScenario},
+    {"live stop/WaitForSingleObject in StopLive", kszLiveScenario},
+    {"ztGenieAcquire/WaitForSingleObject in StopLive", kszLiveScenario},
+    {"_ztGenieOrder/WaitForSingleObject in StopLive", kszOrderScenario},
+    {"_ztGenieOrder/WaitForSingleObject in FrameOutstanding", kszOrderScenario},
+    {"_ztGenieOrder/CloseHandle in CloseDoneEvent", kszOrderScenario},
+    {"_ztGenieOrder/CreateEventA in NewDoneEvent", kszOrderScenario},
 };
 
 TEST_P(FaultWalkTest, EveryKernelCallFailedOneByOne) {
@@ -1268,7 +1268,7 @@ TEST_P(FaultWalkTest, EveryKernelCallFailedOneByOne) {
     asCovered.insert(KernelSiteLabel(tStepSpec.eKind, tAt.tCall));
     asCodeSites.insert(tAt.tCall.sFunction + ":" + std::to_string(tAt.tCall.ulLine));
     const tOutcome &tBefore = tFail.atOutcomes[tAt.ulStep == 0 ? 0 : tAt.ulStep - 1];
-    _ExpectOutcome(JudgeKernel(tStepSpec, tAt.tCall, tClean.atOutcomes[tAt.ulStep], tBefore),
+    ExpectOutcome(JudgeKernel(tStepSpec, tAt.tCall, tClean.atOutcomes[tAt.ulStep], tBefore),
                    tFail.atOutcomes[tAt.ulStep]);
     ExpectPromisesKept(tFail);
   }
@@ -1287,7 +1287,7 @@ TEST_P(FaultWalkTest, EveryKernelCallFailedOneByOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenarios, FaultWalkTest, testing::ValuesIn(_Scenarios()), [](const testing::TestParamInfo<tScenario> &tInfo) {
+    Scenarios, FaultWalkTest, testing::ValuesIn(Scenarios()), [](const testing::TestParamInfo<tScenario> &tInfo) {
       // "set-up and teardown" becomes SetUpAndTeardown.
       std::string sName;
       bool bWordStart = true;
@@ -1306,7 +1306,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every call site of the library is some scenario's to reach.
 TEST(FaultWalkSites, EveryCallSiteBelongsToAScenario) {
   std::set<std::string> asScenarios;
-  for (const tScenario &tScen : _Scenarios()) asScenarios.insert(tScen.szName);
+  for (const tScenario &tScen : Scenarios()) asScenarios.insert(tScen.szName);
   for (const auto &[sSite, szHome] : kmapKnownSites) {
     EXPECT_EQ(asScenarios.count(szHome), 1u) << sSite << " belongs to no scenario";
   }

@@ -212,7 +212,7 @@ TEST(KernelCounterFailure, WriteLockStillTimesOutWhenTheCounterFails) {
   constexpr auto kPoll = std::chrono::milliseconds(10);
   for (int32_t iGoodReads : {0, 1, 50}) {
     SCOPED_TRACE(std::to_string(iGoodReads) + " readings before the counter fails");
-    _MicroClockResetForTest();
+    MicroClockResetForTest();
     s_iCounterReadsLeft = iGoodReads;
     g_tKernelCalls.pfnQueryPerformanceCounter.store(&CounterThatStops);
     int32_t lWord = 1;  // one read hold that nobody drops
@@ -235,7 +235,7 @@ TEST(KernelCounterFailure, WriteLockStillTimesOutWhenTheCounterFails) {
     EXPECT_LT(dSeconds, kdMaxSeconds);
   }
   KernelCallsRestoreDefaults();
-  _MicroClockResetForTest();
+  MicroClockResetForTest();
 }
 
 }  // namespace

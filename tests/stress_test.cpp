@@ -141,11 +141,11 @@ struct tHostThread {
   double adSeconds[kOpCount];  // time spent in each kind of call, for the summary
 };
 
-uint32_t _Below(std::mt19937 &tRng, uint32_t ulLimit) { return static_cast<uint32_t>(tRng() % ulLimit); }
+uint32_t Below(std::mt19937 &tRng, uint32_t ulLimit) { return static_cast<uint32_t>(tRng() % ulLimit); }
 
-eStressOp _PickOp(std::mt19937 &tRng) { return static_cast<eStressOp>(PickWeighted(tRng, kaulOpWeights, kOpCount)); }
+eStressOp PickOp(std::mt19937 &tRng) { return static_cast<eStressOp>(PickWeighted(tRng, kaulOpWeights, kOpCount)); }
 
-std::unique_ptr<HostObject> _MakeObject(int16_t nHostCam, const tVariant &tVar) {
+std::unique_ptr<HostObject> MakeObject(int16_t nHostCam, const tVariant &tVar) {
   auto ptHost = MakeHostObject(nHostCam, kiContiguousRowLen, kiContiguousRows, tVar.dTimeout);
   ptHost->tSettings.bTrigger = tVar.bTrigger;
   ptHost->tSettings.dExposure = tVar.dExposure;
@@ -155,14 +155,14 @@ std::unique_ptr<HostObject> _MakeObject(int16_t nHostCam, const tVariant &tVar) 
   return ptHost;
 }
 
-void _MakeObjects(tHostThread *ptThread) {
+void MakeObjects(tHostThread *ptThread) {
   for (int16_t nCam = 0; nCam < GENIE_MAX_CAMS; ++nCam) {
-    for (const tVariant &tVar : katVariants) ptThread->atObjects.push_back(_MakeObject(nCam, tVar));
+    for (const tVariant &tVar : katVariants) ptThread->atObjects.push_back(MakeObject(nCam, tVar));
   }
-  for (int16_t nCam : kanBadHostCams) ptThread->atObjects.push_back(_MakeObject(nCam, katVariants[0]));
+  for (int16_t nCam : kanBadHostCams) ptThread->atObjects.push_back(MakeObject(nCam, katVariants[0]));
 }
 
-bool _StatusIn(int32_t iStatus, std::initializer_list<int32_t> ilAllowed) {
+bool StatusIn(int32_t iStatus, std::initializer_list<int32_t> ilAllowed) {
   for (int32_t iAllowed : ilAllowed) {
     if (iStatus == iAllowed) return true;
   }
@@ -173,7 +173,7 @@ const std::initializer_list<int32_t> kilAcquireStatuses = {GENIE_STATUS_OK, GENI
                                                            GENIE_STATUS_TIMEOUT, GENIE_STATUS_NO_SLOT,
                                                            GENIE_STATUS_LIVE};
 
-void _Violation(tHostThread *ptThread, eStressOp eOp, const char *szWhat, int32_t iResult, int32_t iStatus) {
+void Violation(tHostThread *ptThread, eStressOp eOp, const char *szWhat, int32_t iResult, int32_t iStatus) {
   char szLine[160];
   snprintf(szLine, sizeof(szLine), "%s: %s (result %d, status 0x%X)", kaszOpNames[eOp], szWhat, iResult,
            static_cast<unsigned>(iStatus));
@@ -181,23 +181,23 @@ void _Violation(tHostThread *ptThread, eStressOp eOp, const char *szWhat, int32_
 }
 
 /* A table for the camera order, built from the cameras the record found. */
-void _RandomOrderTable(std::mt19937 &tRng, const tGenie *ptGenie, tCamInfo *atOrder) {
+void RandomOrderTable(std::mt19937 &tRng, const tGenie *ptGenie, tCamInfo *atOrder) {
   int32_t aiPerm[GENIE_MAX_CAMS];
   for (int32_t k = 0; k < GENIE_MAX_CAMS; ++k) aiPerm[k] = k;
   std::shuffle(aiPerm, aiPerm + GENIE_MAX_CAMS, tRng);
   for (int32_t j = 0; j < GENIE_MAX_CAMS; ++j) {
     tCamInfo &tEntry = atOrder[j];
     memcpy(tEntry.szMAC, ptGenie->atCamInfo[j].szMAC, sizeof(tEntry.szMAC));
-    tEntry.bUse = _Below(tRng, kulPercent) < kulWantedPercent ? 1 : 0;
+    tEntry.bUse = Below(tRng, kulPercent) < kulWantedPercent ? 1 : 0;
     tEntry.iSlot = aiPerm[j];
-    if (tEntry.bUse == 0 && _Below(tRng, kulPercent) < kulUnwantedSlotOddPercent) {
-      tEntry.iSlot = _Below(tRng, 2) == 0 ? GENIE_EMPTY_SLOT : GENIE_MAX_CAMS + static_cast<int32_t>(_Below(tRng, 8));
+    if (tEntry.bUse == 0 && Below(tRng, kulPercent) < kulUnwantedSlotOddPercent) {
+      tEntry.iSlot = Below(tRng, 2) == 0 ? GENIE_EMPTY_SLOT : GENIE_MAX_CAMS + static_cast<int32_t>(Below(tRng, 8));
     }
   }
-  if (_Below(tRng, kulPercent) >= kulSpoiledPercent) return;
-  const int32_t j = static_cast<int32_t>(_Below(tRng, GENIE_MAX_CAMS));
+  if (Below(tRng, kulPercent) >= kulSpoiledPercent) return;
+  const int32_t j = static_cast<int32_t>(Below(tRng, GENIE_MAX_CAMS));
   atOrder[j].bUse = 1;
-  if (_Below(tRng, 2) == 0) {
+  if (Below(tRng, 2) == 0) {
     atOrder[j].szMAC[2] = ':';  // the camera's own spelling, which the record does not keep
   } else {
     atOrder[j].iSlot = atOrder[(j + 1) % GENIE_MAX_CAMS].iSlot;  // a slot used twice, if both are wanted
@@ -207,10 +207,10 @@ void _RandomOrderTable(std::mt19937 &tRng, const tGenie *ptGenie, tCamInfo *atOr
 
 /* One random call on this thread, with its answer checked as far as the
  * answer alone tells. */
-void _OneOp(tHostThread *ptThread, tGenie *ptGenie) {
+void OneOp(tHostThread *ptThread, tGenie *ptGenie) {
   std::mt19937 &tRng = ptThread->tRng;
-  const eStressOp eOp = _PickOp(tRng);
-  HostObject *ptHost = ptThread->atObjects[_Below(tRng, static_cast<uint32_t>(ptThread->atObjects.size()))].get();
+  const eStressOp eOp = PickOp(tRng);
+  HostObject *ptHost = ptThread->atObjects[Below(tRng, static_cast<uint32_t>(ptThread->atObjects.size()))].get();
   tAcqObject *ptObj = &ptHost->tObj;
   ++ptThread->aullOps[eOp];
   const auto tStart = std::chrono::steady_clock::now();
@@ -221,7 +221,7 @@ void _OneOp(tHostThread *ptThread, tGenie *ptGenie) {
     case kOpAcquireNoWait: {
       const int32_t lUserVal = LedgerNewUserValue(ptObj);
       iResult = ztGenieAcquire(ptObj, eOp == kOpAcquireWait ? 1 : 0, lUserVal, &iStatus, ptGenie);
-      if (!_StatusIn(iStatus, kilAcquireStatuses)) _Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
+      if (!StatusIn(iStatus, kilAcquireStatuses)) Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
       // Refused before anything was started: no callback.  A result other
       // than -1 means the frame was started (0, or the preliminary wait's
       // status).  Any other -1 may have come before or after the start.
@@ -236,23 +236,23 @@ void _OneOp(tHostThread *ptThread, tGenie *ptGenie) {
     }
     case kOpWaitAcquire:
       iResult = ztGenieWaitAcquire(ptObj, 0, 0, &iStatus, ptGenie);
-      if (!_StatusIn(iStatus, kilAcquireStatuses) || (iResult != 0 && iResult != -1)) {
-        _Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
+      if (!StatusIn(iStatus, kilAcquireStatuses) || (iResult != 0 && iResult != -1)) {
+        Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
       }
       break;
     case kOpStatus: {
       int32_t iState = -7;
       iResult = ztGenieAcquireStatus(ptObj, &iState, &iStatus, ptGenie);
       const bool bGood = (iResult == 0 && iStatus == 0 &&
-                          _StatusIn(iState, {GENIE_STATE_IDLE, GENIE_STATE_LIVE, GENIE_STATE_PENDING})) ||
+                          StatusIn(iState, {GENIE_STATE_IDLE, GENIE_STATE_LIVE, GENIE_STATE_PENDING})) ||
                          (iResult == -1 && iStatus == GENIE_STATUS_NO_SLOT_TRIGGER && iState == -7);
-      if (!bGood) _Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
+      if (!bGood) Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
       break;
     }
     case kOpLiveStart: {
       const int32_t lUserVal = LedgerNewUserValue(ptObj);
       iResult = ztGenieLiveAcquire(ptObj, 1, lUserVal, &iStatus, ptGenie);
-      if (!_StatusIn(iStatus, kilAcquireStatuses)) _Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
+      if (!StatusIn(iStatus, kilAcquireStatuses)) Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
       // Every refusal sets a status; a start that marked its first frame
       // pending leaves the status 0, whatever its result.
       const eCompletion eWant = iStatus == GENIE_STATUS_OK ? kMustComplete : kMustNotComplete;
@@ -261,20 +261,20 @@ void _OneOp(tHostThread *ptThread, tGenie *ptGenie) {
     }
     case kOpLiveStop:
       iResult = ztGenieLiveAcquire(ptObj, 0, 0, &iStatus, ptGenie);
-      if (!_StatusIn(iStatus, kilAcquireStatuses)) _Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
+      if (!StatusIn(iStatus, kilAcquireStatuses)) Violation(ptThread, eOp, "status outside its set", iResult, iStatus);
       break;
     case kOpTrigger:
       iResult = ztGenieTriggerAsyncAcquire(ptObj, ptGenie, &iStatus);
       if (iResult != 0 ||
-          !_StatusIn(iStatus, {GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED})) {
-        _Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
+          !StatusIn(iStatus, {GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED})) {
+        Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
       }
       break;
     case kOpOrder: {
       tCamInfo atOrder[GENIE_MAX_CAMS];
-      _RandomOrderTable(tRng, ptGenie, atOrder);
+      RandomOrderTable(tRng, ptGenie, atOrder);
       iResult = _ztGenieOrder(ptGenie, atOrder);
-      if (iResult != 0) _Violation(ptThread, eOp, "non-zero result", iResult, 0);
+      if (iResult != 0) Violation(ptThread, eOp, "non-zero result", iResult, 0);
       break;
     }
     case kOpCount:
@@ -283,12 +283,12 @@ void _OneOp(tHostThread *ptThread, tGenie *ptGenie) {
   ptThread->adSeconds[eOp] += std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
 }
 
-void _RunHostThread(tHostThread *ptThread, tGenie *ptGenie, int32_t iOps) {
+void RunHostThread(tHostThread *ptThread, tGenie *ptGenie, int32_t iOps) {
   LedgerMarkHostThread();
-  for (int32_t i = 0; i < iOps; ++i) _OneOp(ptThread, ptGenie);
+  for (int32_t i = 0; i < iOps; ++i) OneOp(ptThread, ptGenie);
 }
 
-bool _AnyPending() {
+bool AnyPending() {
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
     if (AtomicLoad(&tEntry.bPending) != 0) return true;
   }
@@ -298,7 +298,7 @@ bool _AnyPending() {
 /* The audit of every transfer freed since log index ulFrom; returns how
  * many disconnects the camera library refused, each printed once before
  * the release went on. */
-uint32_t _ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
+uint32_t ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
   const tDisconnectAudit tAudit = AuditDisconnects(ulFrom);
   EXPECT_EQ(tAudit.ulFreedConnected, 0u) << "connected transfers freed without a disconnect";
   EXPECT_EQ(tAudit.ulAskedAgain, 0u) << "refused disconnects asked for again";
@@ -319,7 +319,7 @@ class StressTest : public GenieFixture {
   /* Stops the live acquisition and waits out every pending frame through
    * the camera order, with a table that changes nothing that is valid. */
   void Drain() {
-    for (int32_t iTry = 0; iTry < kiDrainTries && (AtomicLoad(&m_tGenie.bLive) != 0 || _AnyPending()); ++iTry) {
+    for (int32_t iTry = 0; iTry < kiDrainTries && (AtomicLoad(&m_tGenie.bLive) != 0 || AnyPending()); ++iTry) {
       tCamInfo atOrder[GENIE_MAX_CAMS];
       for (int32_t j = 0; j < GENIE_MAX_CAMS; ++j) {
         memcpy(atOrder[j].szMAC, m_tGenie.atCamInfo[j].szMAC, sizeof(atOrder[j].szMAC));
@@ -386,7 +386,7 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
     atThreads[t].tRng.seed(ulSeed + static_cast<uint32_t>(t));
     memset(atThreads[t].aullOps, 0, sizeof(atThreads[t].aullOps));
     memset(atThreads[t].adSeconds, 0, sizeof(atThreads[t].adSeconds));
-    _MakeObjects(&atThreads[t]);
+    MakeObjects(&atThreads[t]);
   }
 
   CorSimOpenCounts tLeaks = {};
@@ -411,7 +411,7 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
         std::vector<std::thread> atRunning;
         for (tHostThread &tThread : atThreads) {
           tThread.atExpect.clear();
-          atRunning.emplace_back(_RunHostThread, &tThread, &m_tGenie, iOpsPerPhase);
+          atRunning.emplace_back(RunHostThread, &tThread, &m_tGenie, iOpsPerPhase);
         }
         for (std::thread &tRunning : atRunning) tRunning.join();
         CorSimClearFaults();
@@ -435,12 +435,12 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
       tLeaks.ulBuffers += tPhaseLeaks.ulBuffers;
       tLeaks.ulTransfers += tPhaseLeaks.ulTransfers;
       tLeaks.ulFeatures += tPhaseLeaks.ulFeatures;
-      ulRefusedDisconnects += _ExpectFreedTransfersDisconnected(0);
+      ulRefusedDisconnects += ExpectFreedTransfersDisconnected(0);
     }
     const uint32_t ulTeardownMark = CorSimCallCount();
     const std::string sTeardownOut = TearDownGenie();
     EXPECT_NE(sTeardownOut.find("ztGenieTearDown complete\n"), std::string::npos);
-    ulRefusedDisconnects += _ExpectFreedTransfersDisconnected(ulTeardownMark);
+    ulRefusedDisconnects += ExpectFreedTransfersDisconnected(ulTeardownMark);
     CorSimOpenCounts tOpen{};
     ASSERT_EQ(CorSimGetOpenCounts(&tOpen), 0u);
     EXPECT_EQ(tOpen.ulDevices, tLeaks.ulDevices) << "devices left open besides those whose release failed";

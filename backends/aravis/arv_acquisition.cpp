@@ -16,12 +16,12 @@ namespace {
 constexpr char kszAcquisitionMode[] = "AcquisitionMode";
 constexpr char kszContinuous[] = "Continuous";
 
-CORSTATUS _StopCamera(tArvCamera &tCamera) {
-  _ArvTrace("%s: execute AcquisitionStop", tCamera.sDeviceId.c_str());
+CORSTATUS StopCamera(tArvCamera &tCamera) {
+  ArvTrace("%s: execute AcquisitionStop", tCamera.sDeviceId.c_str());
   GError *ptError = nullptr;
   arv_camera_stop_acquisition(tCamera.ptCamera, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: stopping the acquisition", tCamera.sDeviceId.c_str());
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: stopping the acquisition", tCamera.sDeviceId.c_str());
   }
   tCamera.bAcquiring = false;
   tCamera.pAcquiringXfer = nullptr;
@@ -29,15 +29,15 @@ CORSTATUS _StopCamera(tArvCamera &tCamera) {
   return 0;
 }
 
-CORSTATUS _SetContinuous(tArvCamera &tCamera) {
+CORSTATUS SetContinuous(tArvCamera &tCamera) {
   if (tCamera.sModeWritten == kszContinuous) return 0;
   // A camera without the feature has only one mode.
   if (arv_device_get_feature(tCamera.ptDevice, kszAcquisitionMode) == nullptr) return 0;
-  _ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), kszAcquisitionMode, kszContinuous);
+  ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), kszAcquisitionMode, kszContinuous);
   GError *ptError = nullptr;
   arv_device_set_string_feature_value(tCamera.ptDevice, kszAcquisitionMode, kszContinuous, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %s", tCamera.sDeviceId.c_str(),
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %s", tCamera.sDeviceId.c_str(),
                              kszAcquisitionMode, kszContinuous);
   }
   tCamera.sModeWritten = kszContinuous;
@@ -46,20 +46,20 @@ CORSTATUS _SetContinuous(tArvCamera &tCamera) {
 
 }  // namespace
 
-CORSTATUS _ArvPrepareCamera(tArvCamera &tCamera) {
+CORSTATUS ArvPrepareCamera(tArvCamera &tCamera) {
   if (tCamera.bAcquiring) {
-    const CORSTATUS ulStatus = _StopCamera(tCamera);
+    const CORSTATUS ulStatus = StopCamera(tCamera);
     if (ulStatus != 0) return ulStatus;
   }
-  return _SetContinuous(tCamera);
+  return SetContinuous(tCamera);
 }
 
-CORSTATUS _ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart) {
-  _ArvTrace("%s: execute AcquisitionStart", tCamera.sDeviceId.c_str());
+CORSTATUS ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart) {
+  ArvTrace("%s: execute AcquisitionStart", tCamera.sDeviceId.c_str());
   GError *ptError = nullptr;
   arv_camera_start_acquisition(tCamera.ptCamera, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: starting the acquisition", tCamera.sDeviceId.c_str());
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: starting the acquisition", tCamera.sDeviceId.c_str());
   }
   tCamera.bAcquiring = true;
   tCamera.pAcquiringXfer = &tXfer;
@@ -67,8 +67,8 @@ CORSTATUS _ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t u
   return 0;
 }
 
-CORSTATUS _ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart) {
+CORSTATUS ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart) {
   if (!tCamera.bAcquiring || tCamera.pAcquiringXfer != &tXfer) return 0;
   if (ullStart != 0 && tCamera.ullAcquiringStart != ullStart) return 0;
-  return _StopCamera(tCamera);
+  return StopCamera(tCamera);
 }

@@ -17,43 +17,43 @@ namespace {
 constexpr uint64_t kullMaxBufferBytes = 256ull << 20;
 constexpr int kiHighOffsetShift = 32;
 
-std::shared_ptr<tArvBuffer> _FindBuffer(CORHANDLE hBuffer) {
-  tArvState &tState = _ArvState();
+std::shared_ptr<tArvBuffer> FindBuffer(CORHANDLE hBuffer) {
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return _ArvFind(tState.mapBuffers, hBuffer);
+  return ArvFind(tState.mapBuffers, hBuffer);
 }
 
 /* The first byte of the frame buffer's contents, vData.size() bytes: the
  * held frame's image, or the buffer's own memory.  The caller holds
  * mtxData. */
-const uint8_t *_Contents(const tArvBuffer &tBuffer) {
+const uint8_t *Contents(const tArvBuffer &tBuffer) {
   return tBuffer.pHeldImage != nullptr ? tBuffer.pHeldImage : tBuffer.vData.data();
 }
 
-CORSTATUS _NoBuffer(CORHANDLE hBuffer) {
-  return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open buffer", hBuffer);
+CORSTATUS NoBuffer(CORHANDLE hBuffer) {
+  return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open buffer", hBuffer);
 }
 
-CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,
+CORSTATUS BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,
                      CORHANDLE *phBuffer) {
   if (phBuffer == nullptr || ulWidth == 0 || ulHeight == 0) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferNew: %ux%u, handle address %s", ulWidth, ulHeight,
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferNew: %ux%u, handle address %s", ulWidth, ulHeight,
                     phBuffer != nullptr ? "given" : "missing");
   }
-  const uint32_t ulBytesPerPixel = _ArvBytesPerPixel(ulFormat);
+  const uint32_t ulBytesPerPixel = ArvBytesPerPixel(ulFormat);
   if (ulBytesPerPixel == 0) {
-    return _ArvFail(CORARV_KIND_UNSUPPORTED_FORMAT, "CorBufferNew: no frame-buffer format 0x%08X", ulFormat);
+    return ArvFail(CORARV_KIND_UNSUPPORTED_FORMAT, "CorBufferNew: no frame-buffer format 0x%08X", ulFormat);
   }
   const uint64_t ullBytes = static_cast<uint64_t>(ulWidth) * ulHeight * ulBytesPerPixel;
   if (ullBytes > kullMaxBufferBytes) {
-    return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferNew: %llu bytes is more than a frame buffer may have",
+    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferNew: %llu bytes is more than a frame buffer may have",
                     static_cast<unsigned long long>(ullBytes));
   }
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    if (!_ArvIsServer(tState, hServer)) {
-      return _ArvFail(CORARV_KIND_INVALID_HANDLE, "CorBufferNew: 0x%08X is not a server", hServer);
+    if (!ArvIsServer(tState, hServer)) {
+      return ArvFail(CORARV_KIND_INVALID_HANDLE, "CorBufferNew: 0x%08X is not a server", hServer);
     }
   }
   // The memory is had without the lock: a large allocation must not stall
@@ -66,55 +66,55 @@ CORSTATUS _BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uin
   spBuffer->ulType = ulType;
   spBuffer->vData.assign(static_cast<size_t>(ullBytes), 0);
 
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hBuffer = _ArvNewHandle(tState, kArvKindBuffer);
+  const CORHANDLE hBuffer = ArvNewHandle(tState, kArvKindBuffer);
   tState.mapBuffers[hBuffer] = std::move(spBuffer);
   *phBuffer = hBuffer;
   return 0;
 }
 
-CORSTATUS _BufferRead(CORHANDLE hBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
-  const auto spBuffer = _FindBuffer(hBuffer);
-  if (!spBuffer) return _NoBuffer(hBuffer);
-  if (pDest == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferRead: no destination");
+CORSTATUS BufferRead(CORHANDLE hBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
+  const auto spBuffer = FindBuffer(hBuffer);
+  if (!spBuffer) return NoBuffer(hBuffer);
+  if (pDest == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferRead: no destination");
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
   const uint64_t ullBytes = spBuffer->vData.size();
   // Written so that no sum can overflow: offset first, then what is left.
   if (ullOffset > ullBytes || ulSize > ullBytes - ullOffset) {
-    return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferRead: %u bytes at %llu of a %llu-byte buffer", ulSize,
+    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferRead: %u bytes at %llu of a %llu-byte buffer", ulSize,
                     static_cast<unsigned long long>(ullOffset), static_cast<unsigned long long>(ullBytes));
   }
-  memcpy(pDest, _Contents(*spBuffer) + ullOffset, ulSize);
+  memcpy(pDest, Contents(*spBuffer) + ullOffset, ulSize);
   return 0;
 }
 
-CORSTATUS _BufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
+CORSTATUS BufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
                           uint32_t *pulCount, void *pDest, uint32_t ulSize) {
-  const auto spBuffer = _FindBuffer(hBuffer);
-  if (!spBuffer) return _NoBuffer(hBuffer);
+  const auto spBuffer = FindBuffer(hBuffer);
+  if (!spBuffer) return NoBuffer(hBuffer);
   if (pDest == nullptr || pulCount == nullptr) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: no destination or count address");
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: no destination or count address");
   }
   // One row at a time, left to right.
   if (ulY2 != ulY1 || ulX1 > ulX2) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: (%u,%u)-(%u,%u) is not part of one row", ulX1,
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: (%u,%u)-(%u,%u) is not part of one row", ulX1,
                     ulY1, ulX2, ulY2);
   }
   if (ulX2 >= spBuffer->ulWidth || ulY1 >= spBuffer->ulHeight) {
-    return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferReadLine: (%u,%u) is outside a %ux%u buffer", ulX2, ulY1,
+    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferReadLine: (%u,%u) is outside a %ux%u buffer", ulX2, ulY1,
                     spBuffer->ulWidth, spBuffer->ulHeight);
   }
   const uint32_t ulPixels = ulX2 - ulX1 + 1u;
   const uint64_t ullRowBytes = static_cast<uint64_t>(spBuffer->ulWidth) * spBuffer->ulBytesPerPixel;
   const uint64_t ullBytes = static_cast<uint64_t>(ulPixels) * spBuffer->ulBytesPerPixel;
   if (ullBytes > ulSize) {
-    return _ArvFail(CORARV_KIND_WRONG_SIZE, "CorBufferReadLine: %llu bytes do not fit %u",
+    return ArvFail(CORARV_KIND_WRONG_SIZE, "CorBufferReadLine: %llu bytes do not fit %u",
                     static_cast<unsigned long long>(ullBytes), ulSize);
   }
   const uint64_t ullOffset = ulY1 * ullRowBytes + static_cast<uint64_t>(ulX1) * spBuffer->ulBytesPerPixel;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
-  memcpy(pDest, _Contents(*spBuffer) + ullOffset, static_cast<size_t>(ullBytes));
+  memcpy(pDest, Contents(*spBuffer) + ullOffset, static_cast<size_t>(ullBytes));
   *pulCount = ulPixels;
   return 0;
 }
@@ -125,16 +125,16 @@ extern "C" {
 
 CORSTATUS COR_CALL CorBufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat,
                                 uint32_t ulType, CORHANDLE *phBuffer) {
-  return _BufferNew(hServer, ulWidth, ulHeight, ulFormat, ulType, phBuffer);
+  return BufferNew(hServer, ulWidth, ulHeight, ulFormat, ulType, phBuffer);
 }
 
 CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
   std::shared_ptr<tArvBuffer> spBuffer;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     const auto it = tState.mapBuffers.find(hBuffer);
-    if (it == tState.mapBuffers.end()) return _NoBuffer(hBuffer);
+    if (it == tState.mapBuffers.end()) return NoBuffer(hBuffer);
     spBuffer = std::move(it->second);
     tState.mapBuffers.erase(it);
   }
@@ -147,12 +147,12 @@ CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
 CORSTATUS COR_CALL CorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32_t ulOffsetHigh, void *pDest,
                                  uint32_t ulSize) {
   const uint64_t ullOffset = (static_cast<uint64_t>(ulOffsetHigh) << kiHighOffsetShift) | ulOffsetLow;
-  return _BufferRead(hBuffer, ullOffset, pDest, ulSize);
+  return BufferRead(hBuffer, ullOffset, pDest, ulSize);
 }
 
 CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
                                      uint32_t *pulCount, void *pDest, uint32_t ulSize) {
-  return _BufferReadLine(hBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
+  return BufferReadLine(hBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
 }
 
 }  // extern "C"

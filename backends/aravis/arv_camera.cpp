@@ -12,14 +12,14 @@ namespace {
 
 /* The device id of a server's camera, or a failure for a handle that is
  * not a camera's server. */
-CORSTATUS _DeviceIdOf(CORHANDLE hServer, std::string *psDeviceId, std::shared_ptr<tArvCamera> *pspOpen) {
-  tArvState &tState = _ArvState();
+CORSTATUS DeviceIdOf(CORHANDLE hServer, std::string *psDeviceId, std::shared_ptr<tArvCamera> *pspOpen) {
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (hServer != 0 && hServer == tState.hSystemServer) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "the system server has no camera");
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "the system server has no camera");
   }
-  const tArvServer *ptServer = _ArvFindServer(tState, hServer);
-  if (ptServer == nullptr) return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a camera's server", hServer);
+  const tArvServer *ptServer = ArvFindServer(tState, hServer);
+  if (ptServer == nullptr) return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a camera's server", hServer);
   *psDeviceId = ptServer->sDeviceId;
   const auto it = tState.mapCameras.find(ptServer->sDeviceId);
   if (it != tState.mapCameras.end()) *pspOpen = it->second.lock();
@@ -31,25 +31,25 @@ CORSTATUS _DeviceIdOf(CORHANDLE hServer, std::string *psDeviceId, std::shared_pt
  * keeps its format; one that does not have the format asked for is not
  * opened, with a status naming the format. */
 CORSTATUS SetPixelFormat(tArvCamera &tCamera) {
-  const std::string sFormat = _ArvPixelFormatSetting();
+  const std::string sFormat = ArvPixelFormatSetting();
   if (sFormat.empty()) return 0;
   if (!tCamera.bController) {
-    _ArvNotice("%s: another application controls it, so it keeps its pixel format rather than %s=%s",
+    ArvNotice("%s: another application controls it, so it keeps its pixel format rather than %s=%s",
                tCamera.sDeviceId.c_str(), FENNICK_ARAVIS_ENV_PIXEL_FORMAT, sFormat.c_str());
     return 0;
   }
-  _ArvTrace("%s: write PixelFormat = %s", tCamera.sDeviceId.c_str(), sFormat.c_str());
+  ArvTrace("%s: write PixelFormat = %s", tCamera.sDeviceId.c_str(), sFormat.c_str());
   GError *ptError = nullptr;
   arv_camera_set_pixel_format_from_string(tCamera.ptCamera, sFormat.c_str(), &ptError);
   if (ptError == nullptr) return 0;
-  return _ArvFailWithError(CORARV_KIND_UNSUPPORTED_FORMAT, ptError, "%s: %s=%s", tCamera.sDeviceId.c_str(),
+  return ArvFailWithError(CORARV_KIND_UNSUPPORTED_FORMAT, ptError, "%s: %s=%s", tCamera.sDeviceId.c_str(),
                            FENNICK_ARAVIS_ENV_PIXEL_FORMAT, sFormat.c_str());
 }
 
-CORSTATUS _Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCamera) {
+CORSTATUS Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCamera) {
   GError *ptError = nullptr;
   ArvCamera *ptArvCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
-  if (ptArvCamera == nullptr) return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "opening %s", sDeviceId.c_str());
+  if (ptArvCamera == nullptr) return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "opening %s", sDeviceId.c_str());
   // A value outside the camera's range is refused with Aravis's message,
   // as a camera that checks its writes would refuse it, instead of going
   // to the camera's registers as it is.
@@ -60,51 +60,51 @@ CORSTATUS _Open(const std::string &sDeviceId, std::shared_ptr<tArvCamera> *pspCa
   spCamera->ptDevice = arv_camera_get_device(ptArvCamera);
   spCamera->bController =
       !arv_camera_is_gv_device(ptArvCamera) || arv_gv_device_is_controller(ARV_GV_DEVICE(spCamera->ptDevice));
-  _ArvTrace("connect %s: %s", sDeviceId.c_str(),
+  ArvTrace("connect %s: %s", sDeviceId.c_str(),
             spCamera->bController ? "opened, with the control channel" : "opened read-only, another application controls it");
   const CORSTATUS ulStatus = SetPixelFormat(*spCamera);
   if (ulStatus != 0) return ulStatus;
 
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   tState.mapCameras[sDeviceId] = spCamera;
   *pspCamera = std::move(spCamera);
   return 0;
 }
 
-CORSTATUS _TakeControl(tArvCamera &tCamera) {
+CORSTATUS TakeControl(tArvCamera &tCamera) {
   std::lock_guard<std::mutex> lk(tCamera.mtxIo);
   if (tCamera.bController) return 0;
   GError *ptError = nullptr;
   if (arv_camera_is_gv_device(tCamera.ptCamera) && arv_gv_device_take_control(ARV_GV_DEVICE(tCamera.ptDevice), &ptError)) {
     tCamera.bController = true;
-    _ArvTrace("connect %s: took the control channel", tCamera.sDeviceId.c_str());
+    ArvTrace("connect %s: took the control channel", tCamera.sDeviceId.c_str());
     return 0;
   }
   if (ptError == nullptr) {
-    return _ArvFail(CORARV_KIND_DEVICE_OPEN, "another application controls %s", tCamera.sDeviceId.c_str());
+    return ArvFail(CORARV_KIND_DEVICE_OPEN, "another application controls %s", tCamera.sDeviceId.c_str());
   }
-  return _ArvFailWithError(CORARV_KIND_DEVICE_OPEN, ptError, "another application controls %s",
+  return ArvFailWithError(CORARV_KIND_DEVICE_OPEN, ptError, "another application controls %s",
                            tCamera.sDeviceId.c_str());
 }
 
 }  // namespace
 
-CORSTATUS _ArvConnectCamera(CORHANDLE hServer, bool bNeedControl, std::shared_ptr<tArvCamera> *pspCamera) {
-  tArvState &tState = _ArvState();
+CORSTATUS ArvConnectCamera(CORHANDLE hServer, bool bNeedControl, std::shared_ptr<tArvCamera> *pspCamera) {
+  tArvState &tState = ArvState();
   // Opening is slow (the camera's GenICam description travels over the
   // network); it runs without the state's lock, one camera at a time.
   std::lock_guard<std::mutex> lkConnect(tState.mtxConnect);
   std::string sDeviceId;
   std::shared_ptr<tArvCamera> spCamera;
-  CORSTATUS ulStatus = _DeviceIdOf(hServer, &sDeviceId, &spCamera);
+  CORSTATUS ulStatus = DeviceIdOf(hServer, &sDeviceId, &spCamera);
   if (ulStatus != 0) return ulStatus;
   if (!spCamera) {
-    ulStatus = _Open(sDeviceId, &spCamera);
+    ulStatus = Open(sDeviceId, &spCamera);
     if (ulStatus != 0) return ulStatus;
   }
   if (bNeedControl) {
-    ulStatus = _TakeControl(*spCamera);
+    ulStatus = TakeControl(*spCamera);
     if (ulStatus != 0) return ulStatus;
   }
   *pspCamera = std::move(spCamera);

@@ -12,6 +12,6 @@
  * With bNeedControl, the connection must also hold the camera's control
  * channel, without which GigE Vision cameras refuse writes and streams;
  * when another application holds it, the status says so. */
-CORSTATUS _ArvConnectCamera(CORHANDLE hServer, bool bNeedControl, std::shared_ptr<tArvCamera> *pspCamera);
+CORSTATUS ArvConnectCamera(CORHANDLE hServer, bool bNeedControl, std::shared_ptr<tArvCamera> *pspCamera);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_CAMERA_H */

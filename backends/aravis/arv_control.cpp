@@ -12,18 +12,18 @@ namespace {
  * camera's mtxIo and the transfer's mtx (the lock order of arv_state.h). */
 template <typename F>
 CORSTATUS WithStream(const char *szWhat, CORHANDLE hXfer, const void *pOut, F fnRead) {
-  if (pOut == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s: no address to copy to", szWhat);
+  if (pOut == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s: no address to copy to", szWhat);
   std::shared_ptr<tArvXfer> spXfer;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spXfer = _ArvFind(tState.mapXfers, hXfer);
+    spXfer = ArvFind(tState.mapXfers, hXfer);
   }
-  if (!spXfer) return _ArvFail(CORARV_KIND_INVALID_HANDLE, "%s: 0x%08X is not an open transfer", szWhat, hXfer);
+  if (!spXfer) return ArvFail(CORARV_KIND_INVALID_HANDLE, "%s: 0x%08X is not an open transfer", szWhat, hXfer);
   std::lock_guard<std::mutex> lkIo(spXfer->spCamera->mtxIo);
   std::lock_guard<std::mutex> lk(spXfer->mtx);
   if (spXfer->ptStream == nullptr) {
-    return _ArvFail(CORARV_KIND_NOT_CONNECTED, "%s: transfer 0x%08X is not connected", szWhat, hXfer);
+    return ArvFail(CORARV_KIND_NOT_CONNECTED, "%s: transfer 0x%08X is not connected", szWhat, hXfer);
   }
   fnRead(*spXfer->spCamera, spXfer->ptStream);
   return 0;
@@ -34,14 +34,14 @@ CORSTATUS WithStream(const char *szWhat, CORHANDLE hXfer, const void *pOut, F fn
 extern "C" {
 
 CORSTATUS COR_CALL CorArvGetXferCounts(CORHANDLE hXfer, CorArvXferCounts *ptCounts) {
-  if (ptCounts == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorArvGetXferCounts: no counts address");
+  if (ptCounts == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorArvGetXferCounts: no counts address");
   std::shared_ptr<tArvXfer> spXfer;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spXfer = _ArvFind(tState.mapXfers, hXfer);
+    spXfer = ArvFind(tState.mapXfers, hXfer);
   }
-  if (!spXfer) return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open transfer", hXfer);
+  if (!spXfer) return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open transfer", hXfer);
   std::lock_guard<std::mutex> lk(spXfer->mtx);
   ptCounts->ullDelivered = spXfer->tCounts.ullDelivered;
   ptCounts->ullIncomplete = spXfer->tCounts.ullIncomplete;
@@ -51,8 +51,8 @@ CORSTATUS COR_CALL CorArvGetXferCounts(CORHANDLE hXfer, CorArvXferCounts *ptCoun
 }
 
 CORSTATUS COR_CALL CorArvGetOpenCounts(CorArvOpenCounts *ptCounts) {
-  if (ptCounts == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorArvGetOpenCounts: no counts address");
-  tArvState &tState = _ArvState();
+  if (ptCounts == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorArvGetOpenCounts: no counts address");
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   ptCounts->ulDevices = static_cast<uint32_t>(tState.mapDevices.size());
   ptCounts->ulBuffers = static_cast<uint32_t>(tState.mapBuffers.size());
@@ -67,21 +67,21 @@ CORSTATUS COR_CALL CorArvGetOpenCounts(CorArvOpenCounts *ptCounts) {
 }
 
 void COR_CALL CorArvSetPacketResend(int32_t bOn) {
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   tState.iPacketResend = bOn != 0 ? 1 : 0;
 }
 
 CORSTATUS COR_CALL CorArvGetStreamSettings(CORHANDLE hXfer, CorArvStreamSettings *ptSettings) {
   return WithStream("CorArvGetStreamSettings", hXfer, ptSettings, [&](tArvCamera &tCamera, ArvStream *ptStream) {
-    _ArvReadStreamSettings(tCamera, ptStream, ptSettings);
+    ArvReadStreamSettings(tCamera, ptStream, ptSettings);
   });
 }
 
 CORSTATUS COR_CALL CorArvGetStreamStatistics(CORHANDLE hXfer, CorArvStreamStatistics *ptStatistics) {
   return WithStream("CorArvGetStreamStatistics", hXfer, ptStatistics, [&](tArvCamera &tCamera, ArvStream *ptStream) {
     (void)tCamera;
-    _ArvReadStreamStatistics(ptStream, ptStatistics);
+    ArvReadStreamStatistics(ptStream, ptStatistics);
   });
 }
 

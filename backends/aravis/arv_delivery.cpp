@@ -35,14 +35,14 @@ thread_local const tArvXfer *t_ptDeliveryOf = nullptr;
 enum eFrameFate { kFrameDeliver, kFrameDiscard, kFrameIncomplete, kFrameReject };
 
 /* What happens to a filled buffer; the caller holds the transfer's mtx. */
-eFrameFate _FateOf(const tArvXfer &tXfer, ArvBuffer *ptBuffer) {
+eFrameFate FateOf(const tArvXfer &tXfer, ArvBuffer *ptBuffer) {
   const bool bRunning = tXfer.ulRemaining != 0 || tXfer.bContinuous;
-  if (!bRunning || _ArvStampedBefore(arv_buffer_get_system_timestamp(ptBuffer), tXfer.tStartTime)) {
+  if (!bRunning || ArvStampedBefore(arv_buffer_get_system_timestamp(ptBuffer), tXfer.tStartTime)) {
     return kFrameDiscard;
   }
   if (arv_buffer_get_status(ptBuffer) != ARV_BUFFER_STATUS_SUCCESS) return kFrameIncomplete;
   if (arv_buffer_get_payload_type(ptBuffer) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) return kFrameReject;
-  if (_ArvBufferFormatOf(arv_buffer_get_image_pixel_format(ptBuffer)) != tXfer.spBuffer->ulFormat) {
+  if (ArvBufferFormatOf(arv_buffer_get_image_pixel_format(ptBuffer)) != tXfer.spBuffer->ulFormat) {
     return kFrameReject;
   }
   return kFrameDeliver;
@@ -52,7 +52,7 @@ eFrameFate _FateOf(const tArvXfer &tXfer, ArvBuffer *ptBuffer) {
  * it again; with bKeep its image is first copied into the frame buffer's
  * own memory, which then reads as the held frame did.  The caller holds the
  * frame buffer's mtxData, so no read of the held image is under way. */
-void _GiveBackHeld(tArvBuffer &tFrame, bool bKeep) {
+void GiveBackHeld(tArvBuffer &tFrame, bool bKeep) {
   if (tFrame.ptHeld == nullptr) return;
   if (bKeep) memcpy(tFrame.vData.data(), tFrame.pHeldImage, tFrame.vData.size());
   arv_stream_push_buffer(tFrame.ptHeldFrom, tFrame.ptHeld);
@@ -66,13 +66,13 @@ void _GiveBackHeld(tArvBuffer &tFrame, bool bKeep) {
  * mtxData. */
 void UnpackFrame(const tArvPixelFormatInfo &tInfo, const uint8_t *pImage, size_t ulImageBytes, gint iWidth,
                   gint iHeight, tArvBuffer &tFrame) {
-  _GiveBackHeld(tFrame, true);
+  GiveBackHeld(tFrame, true);
   const size_t ulRows = std::min(static_cast<size_t>(iHeight), static_cast<size_t>(tFrame.ulHeight));
   const size_t ulColumns = std::min(static_cast<size_t>(iWidth), static_cast<size_t>(tFrame.ulWidth));
   const size_t ulDestRow = static_cast<size_t>(tFrame.ulWidth) * tFrame.ulBytesPerPixel;
   for (size_t r = 0; r < ulRows; ++r) {
     const uint64_t ullFirst = static_cast<uint64_t>(r) * static_cast<uint64_t>(iWidth);
-    if (_ArvUnpackPixels(tInfo.ePacking, pImage, ulImageBytes, ullFirst, ulColumns,
+    if (ArvUnpackPixels(tInfo.ePacking, pImage, ulImageBytes, ullFirst, ulColumns,
                          tFrame.vData.data() + r * ulDestRow) != ulColumns) {
       break;
     }
@@ -81,7 +81,7 @@ void UnpackFrame(const tArvPixelFormatInfo &tInfo, const uint8_t *pImage, size_t
 
 /* Makes the filled buffer's frame the frame buffer's contents, and hands
  * the buffer back to the stream unless the frame buffer keeps it. */
-void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
+void PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
   size_t ulImageBytes = 0;
   const uint8_t *pImage = static_cast<const uint8_t *>(arv_buffer_get_image_data(ptBuffer, &ulImageBytes));
   const gint iWidth = arv_buffer_get_image_width(ptBuffer);
@@ -92,7 +92,7 @@ void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
     arv_stream_push_buffer(ptStream, ptBuffer);
     return;
   }
-  const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(arv_buffer_get_image_pixel_format(ptBuffer));
+  const tArvPixelFormatInfo *ptInfo = ArvPixelFormatInfo(arv_buffer_get_image_pixel_format(ptBuffer));
   if (ptInfo != nullptr && ptInfo->ePacking != kArvAsItComes) {
     UnpackFrame(*ptInfo, pImage, ulImageBytes, iWidth, iHeight, tFrame);
     arv_stream_push_buffer(ptStream, ptBuffer);
@@ -101,7 +101,7 @@ void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
   const bool bExact = static_cast<uint32_t>(iWidth) == tFrame.ulWidth &&
                       static_cast<uint32_t>(iHeight) == tFrame.ulHeight && ulImageBytes >= tFrame.vData.size();
   if (bExact) {
-    _GiveBackHeld(tFrame, false);
+    GiveBackHeld(tFrame, false);
     tFrame.ptHeld = ptBuffer;
     tFrame.ptHeldFrom = ptStream;
     tFrame.pHeldImage = pImage;
@@ -109,7 +109,7 @@ void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
   }
   // The frame covers part of the frame buffer at most; the rest keeps the
   // last frame, so a held one is copied in before it goes back.
-  _GiveBackHeld(tFrame, true);
+  GiveBackHeld(tFrame, true);
   const size_t ulSourceRow = static_cast<size_t>(iWidth) * tFrame.ulBytesPerPixel;
   const size_t ulDestRow = static_cast<size_t>(tFrame.ulWidth) * tFrame.ulBytesPerPixel;
   const size_t ulRows = std::min({static_cast<size_t>(iHeight), static_cast<size_t>(tFrame.ulHeight),
@@ -126,7 +126,7 @@ void _PutFrame(ArvStream *ptStream, ArvBuffer *ptBuffer, tArvBuffer &tFrame) {
 }
 
 /* Hands one filled buffer on: into the frame buffer, or back to Aravis. */
-void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
+void Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
   CORCALLBACK pfnCallback = nullptr;
   void *pContext = nullptr;
   uint32_t ulEventType = 0;
@@ -135,7 +135,7 @@ void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
   bool bLast = false;
   {
     std::lock_guard<std::mutex> lk(tXfer.mtx);
-    switch (_FateOf(tXfer, ptBuffer)) {
+    switch (FateOf(tXfer, ptBuffer)) {
       case kFrameDiscard:
         ++tXfer.tCounts.ullDiscarded;
         arv_stream_push_buffer(ptStream, ptBuffer);
@@ -162,7 +162,7 @@ void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
     ulEventType = tXfer.ulEventType;
   }
 
-  _PutFrame(ptStream, ptBuffer, *tXfer.spBuffer);
+  PutFrame(ptStream, ptBuffer, *tXfer.spBuffer);
   if (pfnCallback != nullptr) pfnCallback(pContext, ulEventType, ulEvents);
   if (bLast) {
     // The start has its frames: the camera stops, unless a newer start has
@@ -170,7 +170,7 @@ void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
     // start or stop tries again.
     tArvCamera &tCamera = *tXfer.spCamera;
     std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
-    _ArvStopCameraFor(tCamera, tXfer, ullStart);
+    ArvStopCameraFor(tCamera, tXfer, ullStart);
   }
 
   std::lock_guard<std::mutex> lk(tXfer.mtx);
@@ -180,7 +180,7 @@ void _Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
 
 }  // namespace
 
-void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *ptBuffer) {
+void ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *ptBuffer) {
   (void)ptBuffer;
   if (eType != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE) return;
   // Aravis has written the whole buffer and is about to queue it; this
@@ -189,14 +189,14 @@ void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *pt
   std::lock_guard<std::mutex> lk(ptXfer->mtxHandOver);
 }
 
-bool _ArvOnDeliveryThreadOf(const tArvXfer &tXfer) { return t_ptDeliveryOf == &tXfer; }
+bool ArvOnDeliveryThreadOf(const tArvXfer &tXfer) { return t_ptDeliveryOf == &tXfer; }
 
-void _ArvTakeBackHeldFrame(tArvBuffer &tFrame, ArvStream *ptStream) {
+void ArvTakeBackHeldFrame(tArvBuffer &tFrame, ArvStream *ptStream) {
   std::lock_guard<std::mutex> lkData(tFrame.mtxData);
-  if (tFrame.ptHeldFrom == ptStream) _GiveBackHeld(tFrame, true);
+  if (tFrame.ptHeldFrom == ptStream) GiveBackHeld(tFrame, true);
 }
 
-void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer) {
+void ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer) {
   tArvXfer &tXfer = *spXfer;
   t_ptDeliveryOf = &tXfer;
   for (;;) {
@@ -209,7 +209,7 @@ void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer) {
     ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptStream, kullPollUs);
     if (ptBuffer == nullptr) continue;
     { std::lock_guard<std::mutex> lkHandOver(tXfer.mtxHandOver); }
-    _Handle(tXfer, ptStream, ptBuffer);
+    Handle(tXfer, ptStream, ptBuffer);
   }
   // Disconnected or freed from its own callback: nobody could join this
   // thread to close the stream, so it does so itself.
@@ -221,6 +221,6 @@ void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer) {
   }
   if (ptStream != nullptr) {
     std::lock_guard<std::mutex> lkIo(tXfer.spCamera->mtxIo);
-    _ArvCloseStream(tXfer, ptStream);
+    ArvCloseStream(tXfer, ptStream);
   }
 }

@@ -31,39 +31,39 @@ constexpr uint32_t kulMacTextSize = 18; /* "00:11:22:33:44:55" and its NUL */
 constexpr uint32_t kulDeviceIndex = 0;
 constexpr char kcComment = '#';
 
-std::shared_ptr<tArvDevice> _FindDevice(CORHANDLE hDevice) {
-  tArvState &tState = _ArvState();
+std::shared_ptr<tArvDevice> FindDevice(CORHANDLE hDevice) {
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return _ArvFind(tState.mapDevices, hDevice);
+  return ArvFind(tState.mapDevices, hDevice);
 }
 
-CORSTATUS _NoDevice(CORHANDLE hDevice) {
-  return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open device", hDevice);
+CORSTATUS NoDevice(CORHANDLE hDevice) {
+  return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open device", hDevice);
 }
 
-CORSTATUS _OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, bool bReadOnly) {
-  if (phDevice == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no device handle address");
+CORSTATUS OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, bool bReadOnly) {
+  if (phDevice == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no device handle address");
   if (ulIndex != kulDeviceIndex) {
-    return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "a camera has one acquisition device, index %u asked for", ulIndex);
+    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "a camera has one acquisition device, index %u asked for", ulIndex);
   }
   std::shared_ptr<tArvCamera> spCamera;
-  const CORSTATUS ulStatus = _ArvConnectCamera(hServer, !bReadOnly, &spCamera);
+  const CORSTATUS ulStatus = ArvConnectCamera(hServer, !bReadOnly, &spCamera);
   if (ulStatus != 0) return ulStatus;
   auto spDevice = std::make_shared<tArvDevice>();
   spDevice->spCamera = std::move(spCamera);
   spDevice->hServer = hServer;
   spDevice->bReadOnly = bReadOnly;
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hDevice = _ArvNewHandle(tState, kArvKindDevice);
+  const CORHANDLE hDevice = ArvNewHandle(tState, kArvKindDevice);
   tState.mapDevices[hDevice] = std::move(spDevice);
   *phDevice = hDevice;
   return 0;
 }
 
-CORSTATUS _ReadInteger(tArvCamera &tCamera, const char *szFeature, void *pValue, uint32_t ulSize) {
+CORSTATUS ReadInteger(tArvCamera &tCamera, const char *szFeature, void *pValue, uint32_t ulSize) {
   if (ulSize != kulIntFeatureSize) {
-    return _ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", szFeature, kulIntFeatureSize, ulSize);
+    return ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", szFeature, kulIntFeatureSize, ulSize);
   }
   GError *ptError = nullptr;
   gint64 llValue = 0;
@@ -72,10 +72,10 @@ CORSTATUS _ReadInteger(tArvCamera &tCamera, const char *szFeature, void *pValue,
     llValue = arv_device_get_integer_feature_value(tCamera.ptDevice, szFeature, &ptError);
   }
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading %s", tCamera.sDeviceId.c_str(), szFeature);
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading %s", tCamera.sDeviceId.c_str(), szFeature);
   }
   if (llValue < INT32_MIN || llValue > INT32_MAX) {
-    return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "%s: %s %lld does not fit 32 bits", tCamera.sDeviceId.c_str(),
+    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "%s: %s %lld does not fit 32 bits", tCamera.sDeviceId.c_str(),
                     szFeature, static_cast<long long>(llValue));
   }
   const int32_t lValue = static_cast<int32_t>(llValue);
@@ -92,21 +92,21 @@ std::string WorkingFormats(tArvCamera &tCamera) {
   gint64 *allFormats = arv_camera_dup_available_pixel_formats(tCamera.ptCamera, &uiFormats, &ptError);
   std::string sList;
   for (guint i = 0; ptError == nullptr && i < uiFormats; ++i) {
-    const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(static_cast<ArvPixelFormat>(allFormats[i]));
+    const tArvPixelFormatInfo *ptInfo = ArvPixelFormatInfo(static_cast<ArvPixelFormat>(allFormats[i]));
     if (ptInfo == nullptr) continue;
     if (!sList.empty()) sList += ", ";
     sList += ptInfo->szName;
   }
   g_clear_error(&ptError);
   g_free(allFormats);
-  if (sList.empty()) return std::string("it offers none that would work: ") + _ArvDeliverableFormatsText();
+  if (sList.empty()) return std::string("it offers none that would work: ") + ArvDeliverableFormatsText();
   const std::string sFirst = sList.substr(0, sList.find(','));
   return "set one it offers that works (" + sList + "), e.g. " FENNICK_ARAVIS_ENV_PIXEL_FORMAT "=" + sFirst;
 }
 
-CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
+CORSTATUS ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   if (ulSize != kulIntFeatureSize) {
-    return _ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", kszFeatureFormat, kulIntFeatureSize, ulSize);
+    return ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", kszFeatureFormat, kulIntFeatureSize, ulSize);
   }
   GError *ptError = nullptr;
   ArvPixelFormat ePixelFormat = 0;
@@ -115,18 +115,18 @@ CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   {
     std::lock_guard<std::mutex> lk(tCamera.mtxIo);
     ePixelFormat = arv_camera_get_pixel_format(tCamera.ptCamera, &ptError);
-    if (ptError == nullptr && _ArvBufferFormatOf(ePixelFormat) == 0) sWorking = WorkingFormats(tCamera);
+    if (ptError == nullptr && ArvBufferFormatOf(ePixelFormat) == 0) sWorking = WorkingFormats(tCamera);
     if (ptError == nullptr) {
       const char *szPixelFormat = arv_camera_get_pixel_format_as_string(tCamera.ptCamera, nullptr);
       sPixelFormat = szPixelFormat != nullptr ? szPixelFormat : "";
     }
   }
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading PixelFormat", tCamera.sDeviceId.c_str());
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading PixelFormat", tCamera.sDeviceId.c_str());
   }
-  const uint32_t ulFormat = _ArvBufferFormatOf(ePixelFormat);
+  const uint32_t ulFormat = ArvBufferFormatOf(ePixelFormat);
   if (ulFormat == 0) {
-    return _ArvFail(CORARV_KIND_UNSUPPORTED_FORMAT, "%s delivers PixelFormat %s (0x%08X), which no frame buffer holds; %s",
+    return ArvFail(CORARV_KIND_UNSUPPORTED_FORMAT, "%s delivers PixelFormat %s (0x%08X), which no frame buffer holds; %s",
                     tCamera.sDeviceId.c_str(), sPixelFormat.c_str(), static_cast<unsigned>(ePixelFormat),
                     sWorking.c_str());
   }
@@ -134,22 +134,22 @@ CORSTATUS _ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
   return 0;
 }
 
-CORSTATUS _ReadMAC(const tArvDevice &tDevice, void *pValue, uint32_t ulSize) {
+CORSTATUS ReadMAC(const tArvDevice &tDevice, void *pValue, uint32_t ulSize) {
   if (ulSize != kulMacTextSize) {
-    return _ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", kszFeatureMAC, kulMacTextSize, ulSize);
+    return ArvFail(CORARV_KIND_WRONG_SIZE, "%s is %u bytes, not %u", kszFeatureMAC, kulMacTextSize, ulSize);
   }
   std::string sPhysicalId;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    const tArvServer *ptServer = _ArvFindServer(tState, tDevice.hServer);
+    const tArvServer *ptServer = ArvFindServer(tState, tDevice.hServer);
     if (ptServer != nullptr) sPhysicalId = ptServer->sPhysicalId;
   }
   if (sPhysicalId.empty()) {
-    return _ArvFail(CORARV_KIND_CAMERA, "%s: discovery gave no MAC address", tDevice.spCamera->sDeviceId.c_str());
+    return ArvFail(CORARV_KIND_CAMERA, "%s: discovery gave no MAC address", tDevice.spCamera->sDeviceId.c_str());
   }
   char szMAC[kulMacTextSize] = {};
-  _ArvCopyText(szMAC, sizeof(szMAC), sPhysicalId.c_str());
+  ArvCopyText(szMAC, sizeof(szMAC), sPhysicalId.c_str());
   memcpy(pValue, szMAC, sizeof(szMAC));
   return 0;
 }
@@ -157,7 +157,7 @@ CORSTATUS _ReadMAC(const tArvDevice &tDevice, void *pValue, uint32_t ulSize) {
 /* A configuration file of "Feature=Value" entries, separated by spaces or
  * lines, '#' starting a comment to the end of its line: the form
  * arv_device_set_features_from_string takes, one entry per line allowed. */
-std::string _FeatureString(const char *szContents) {
+std::string FeatureString(const char *szContents) {
   std::string sFeatures;
   bool bInComment = false;
   for (const char *pc = szContents; *pc != '\0'; ++pc) {
@@ -173,55 +173,55 @@ std::string _FeatureString(const char *szContents) {
   return sFeatures;
 }
 
-CORSTATUS _LoadFeatures(CORHANDLE hDevice, const char *szFile) {
-  const auto spDevice = _FindDevice(hDevice);
-  if (!spDevice) return _NoDevice(hDevice);
-  if (szFile == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no configuration file name");
+CORSTATUS LoadFeatures(CORHANDLE hDevice, const char *szFile) {
+  const auto spDevice = FindDevice(hDevice);
+  if (!spDevice) return NoDevice(hDevice);
+  if (szFile == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no configuration file name");
   // The library names a file of the vendor's kind that does not exist
   // here; a missing file leaves the camera as it is.
   if (!g_file_test(szFile, G_FILE_TEST_IS_REGULAR)) return 0;
   gchar *szContents = nullptr;
   GError *ptError = nullptr;
   if (!g_file_get_contents(szFile, &szContents, nullptr, &ptError)) {
-    return _ArvFailWithError(CORARV_KIND_INVALID_ARGUMENT, ptError, "reading %.128s", szFile);
+    return ArvFailWithError(CORARV_KIND_INVALID_ARGUMENT, ptError, "reading %.128s", szFile);
   }
-  const std::string sFeatures = _FeatureString(szContents);
+  const std::string sFeatures = FeatureString(szContents);
   g_free(szContents);
   tArvCamera &tCamera = *spDevice->spCamera;
   std::lock_guard<std::mutex> lk(tCamera.mtxIo);
   if (!arv_device_set_features_from_string(tCamera.ptDevice, sFeatures.c_str(), &ptError)) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: loading %.128s", tCamera.sDeviceId.c_str(), szFile);
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: loading %.128s", tCamera.sDeviceId.c_str(), szFile);
   }
   return 0;
 }
 
-CORSTATUS _GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32_t ulSize) {
-  const auto spDevice = _FindDevice(hDevice);
-  if (!spDevice) return _NoDevice(hDevice);
-  if (szName == nullptr || pValue == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no feature name or value");
+CORSTATUS GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32_t ulSize) {
+  const auto spDevice = FindDevice(hDevice);
+  if (!spDevice) return NoDevice(hDevice);
+  if (szName == nullptr || pValue == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no feature name or value");
   tArvCamera &tCamera = *spDevice->spCamera;
-  if (strcmp(szName, kszFeatureWidth) == 0) return _ReadInteger(tCamera, kszFeatureWidth, pValue, ulSize);
-  if (strcmp(szName, kszFeatureHeight) == 0) return _ReadInteger(tCamera, kszFeatureHeight, pValue, ulSize);
-  if (strcmp(szName, kszFeatureFormat) == 0) return _ReadFormat(tCamera, pValue, ulSize);
-  if (strcmp(szName, kszFeatureMAC) == 0) return _ReadMAC(*spDevice, pValue, ulSize);
-  return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "\"%.64s\" is not a feature this library reads", szName);
+  if (strcmp(szName, kszFeatureWidth) == 0) return ReadInteger(tCamera, kszFeatureWidth, pValue, ulSize);
+  if (strcmp(szName, kszFeatureHeight) == 0) return ReadInteger(tCamera, kszFeatureHeight, pValue, ulSize);
+  if (strcmp(szName, kszFeatureFormat) == 0) return ReadFormat(tCamera, pValue, ulSize);
+  if (strcmp(szName, kszFeatureMAC) == 0) return ReadMAC(*spDevice, pValue, ulSize);
+  return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "\"%.64s\" is not a feature this library reads", szName);
 }
 
-CORSTATUS _SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, uint32_t ulSize) {
-  const auto spDevice = _FindDevice(hDevice);
-  if (!spDevice) return _NoDevice(hDevice);
-  if (szName == nullptr || pValue == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no feature name or value");
+CORSTATUS SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, uint32_t ulSize) {
+  const auto spDevice = FindDevice(hDevice);
+  if (!spDevice) return NoDevice(hDevice);
+  if (szName == nullptr || pValue == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no feature name or value");
   if (ulSize != kulIntFeatureSize) {
-    return _ArvFail(CORARV_KIND_WRONG_SIZE, "%.64s takes %u bytes, not %u", szName, kulIntFeatureSize, ulSize);
+    return ArvFail(CORARV_KIND_WRONG_SIZE, "%.64s takes %u bytes, not %u", szName, kulIntFeatureSize, ulSize);
   }
   if (spDevice->bReadOnly) {
-    return _ArvFail(CORARV_KIND_INVALID_HANDLE, "writing %.64s through a read-only device handle", szName);
+    return ArvFail(CORARV_KIND_INVALID_HANDLE, "writing %.64s through a read-only device handle", szName);
   }
   int32_t lValue = 0;
   memcpy(&lValue, pValue, sizeof(lValue));
   tArvCamera &tCamera = *spDevice->spCamera;
   std::lock_guard<std::mutex> lk(tCamera.mtxIo);
-  return _ArvWriteFeature(tCamera, szName, lValue);
+  return ArvWriteFeature(tCamera, szName, lValue);
 }
 
 }  // namespace
@@ -229,20 +229,20 @@ CORSTATUS _SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue,
 extern "C" {
 
 CORSTATUS COR_CALL CorAcqDeviceGetHandleReadOnly(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
-  return _OpenDevice(hServer, ulIndex, phDevice, true);
+  return OpenDevice(hServer, ulIndex, phDevice, true);
 }
 
 CORSTATUS COR_CALL CorAcqDeviceGetHandle(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
-  return _OpenDevice(hServer, ulIndex, phDevice, false);
+  return OpenDevice(hServer, ulIndex, phDevice, false);
 }
 
 CORSTATUS COR_CALL CorAcqDeviceRelease(CORHANDLE hDevice) {
   std::shared_ptr<tArvDevice> spDevice;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     const auto it = tState.mapDevices.find(hDevice);
-    if (it == tState.mapDevices.end()) return _NoDevice(hDevice);
+    if (it == tState.mapDevices.end()) return NoDevice(hDevice);
     spDevice = std::move(it->second);
     tState.mapDevices.erase(it);
   }
@@ -253,37 +253,37 @@ CORSTATUS COR_CALL CorAcqDeviceRelease(CORHANDLE hDevice) {
 }
 
 CORSTATUS COR_CALL CorAcqDeviceLoadFeatures(CORHANDLE hDevice, const char *szFile) {
-  return _LoadFeatures(hDevice, szFile);
+  return LoadFeatures(hDevice, szFile);
 }
 
 CORSTATUS COR_CALL CorAcqDeviceGetFeatureValueByName(CORHANDLE hDevice, const char *szName, void *pValue,
                                                      uint32_t ulSize) {
-  return _GetFeature(hDevice, szName, pValue, ulSize);
+  return GetFeature(hDevice, szName, pValue, ulSize);
 }
 
 CORSTATUS COR_CALL CorAcqDeviceSetFeatureValueByName(CORHANDLE hDevice, const char *szName, const void *pValue,
                                                      uint32_t ulSize) {
-  return _SetFeature(hDevice, szName, pValue, ulSize);
+  return SetFeature(hDevice, szName, pValue, ulSize);
 }
 
 CORSTATUS COR_CALL CorFeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
-  if (phFeature == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no feature handle address");
-  tArvState &tState = _ArvState();
+  if (phFeature == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "no feature handle address");
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (!_ArvIsServer(tState, hServer)) return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a server", hServer);
+  if (!ArvIsServer(tState, hServer)) return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a server", hServer);
   auto spFeature = std::make_shared<tArvFeatureObject>();
   spFeature->hServer = hServer;
-  const CORHANDLE hFeature = _ArvNewHandle(tState, kArvKindFeature);
+  const CORHANDLE hFeature = ArvNewHandle(tState, kArvKindFeature);
   tState.mapFeatures[hFeature] = std::move(spFeature);
   *phFeature = hFeature;
   return 0;
 }
 
 CORSTATUS COR_CALL CorFeatureFree(CORHANDLE hFeature) {
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (tState.mapFeatures.erase(hFeature) == 0) {
-    return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a feature object", hFeature);
+    return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a feature object", hFeature);
   }
   return 0;
 }

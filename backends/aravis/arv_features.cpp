@@ -69,7 +69,7 @@ constexpr tNumberFeature katNumbers[] = {
 };
 
 /* The camera's node of that name when the camera implements it. */
-ArvGcNode *_ImplementedNode(tArvCamera &tCamera, const char *szName) {
+ArvGcNode *ImplementedNode(tArvCamera &tCamera, const char *szName) {
   ArvGcNode *ptNode = arv_device_get_feature(tCamera.ptDevice, szName);
   if (ptNode == nullptr) return nullptr;
   if (!ARV_IS_GC_FEATURE_NODE(ptNode)) return ptNode;
@@ -84,18 +84,18 @@ ArvGcNode *_ImplementedNode(tArvCamera &tCamera, const char *szName) {
   return bImplemented ? ptNode : nullptr;
 }
 
-CORSTATUS _SetNumber(tArvCamera &tCamera, ArvGcNode *ptNode, const char *szCameraName, double dValue) {
-  _ArvTrace("%s: write %s = %g", tCamera.sDeviceId.c_str(), szCameraName, dValue);
+CORSTATUS SetNumber(tArvCamera &tCamera, ArvGcNode *ptNode, const char *szCameraName, double dValue) {
+  ArvTrace("%s: write %s = %g", tCamera.sDeviceId.c_str(), szCameraName, dValue);
   GError *ptError = nullptr;
   if (ARV_IS_GC_FLOAT(ptNode)) {
     arv_gc_float_set_value(ARV_GC_FLOAT(ptNode), dValue, &ptError);
   } else if (ARV_IS_GC_INTEGER(ptNode)) {
     arv_gc_integer_set_value(ARV_GC_INTEGER(ptNode), static_cast<gint64>(llround(dValue)), &ptError);
   } else {
-    return _ArvFail(CORARV_KIND_CAMERA, "%s: %s is not a number feature", tCamera.sDeviceId.c_str(), szCameraName);
+    return ArvFail(CORARV_KIND_CAMERA, "%s: %s is not a number feature", tCamera.sDeviceId.c_str(), szCameraName);
   }
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %g", tCamera.sDeviceId.c_str(),
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %g", tCamera.sDeviceId.c_str(),
                              szCameraName, dValue);
   }
   return 0;
@@ -103,43 +103,43 @@ CORSTATUS _SetNumber(tArvCamera &tCamera, ArvGcNode *ptNode, const char *szCamer
 
 /* Cameras that follow the newer standard ignore their frame rate unless
  * it is enabled; cameras without the switch always use it. */
-CORSTATUS _EnableFrameRate(tArvCamera &tCamera) {
-  ArvGcNode *ptNode = _ImplementedNode(tCamera, kszFrameRateEnable);
+CORSTATUS EnableFrameRate(tArvCamera &tCamera) {
+  ArvGcNode *ptNode = ImplementedNode(tCamera, kszFrameRateEnable);
   if (ptNode == nullptr || !ARV_IS_GC_BOOLEAN(ptNode)) return 0;
-  _ArvTrace("%s: write %s = true", tCamera.sDeviceId.c_str(), kszFrameRateEnable);
+  ArvTrace("%s: write %s = true", tCamera.sDeviceId.c_str(), kszFrameRateEnable);
   GError *ptError = nullptr;
   arv_gc_boolean_set_value(ARV_GC_BOOLEAN(ptNode), TRUE, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: switching %s on", tCamera.sDeviceId.c_str(),
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: switching %s on", tCamera.sDeviceId.c_str(),
                              kszFrameRateEnable);
   }
   return 0;
 }
 
-CORSTATUS _WriteNumber(tArvCamera &tCamera, const tNumberFeature &tFeature, int32_t lValue) {
+CORSTATUS WriteNumber(tArvCamera &tCamera, const tNumberFeature &tFeature, int32_t lValue) {
   for (const char *szCandidate : tFeature.aszCandidates) {
-    ArvGcNode *ptNode = _ImplementedNode(tCamera, szCandidate);
+    ArvGcNode *ptNode = ImplementedNode(tCamera, szCandidate);
     if (ptNode == nullptr) continue;
     if (strcmp(tFeature.szName, kszFeatureFrameRate) == 0) {
-      const CORSTATUS ulStatus = _EnableFrameRate(tCamera);
+      const CORSTATUS ulStatus = EnableFrameRate(tCamera);
       if (ulStatus != 0) return ulStatus;
     }
-    return _SetNumber(tCamera, ptNode, szCandidate, lValue * tFeature.dScale);
+    return SetNumber(tCamera, ptNode, szCandidate, lValue * tFeature.dScale);
   }
-  return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (neither %s nor %s)", tCamera.sDeviceId.c_str(),
+  return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (neither %s nor %s)", tCamera.sDeviceId.c_str(),
                   tFeature.szName, tFeature.aszCandidates[0], tFeature.aszCandidates[1]);
 }
 
-CORSTATUS _SetEnumeration(tArvCamera &tCamera, const char *szFeature, const char *szValue, const char *szFor) {
-  if (_ImplementedNode(tCamera, szFeature) == nullptr) {
-    return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (for %s)", tCamera.sDeviceId.c_str(),
+CORSTATUS SetEnumeration(tArvCamera &tCamera, const char *szFeature, const char *szValue, const char *szFor) {
+  if (ImplementedNode(tCamera, szFeature) == nullptr) {
+    return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (for %s)", tCamera.sDeviceId.c_str(),
                     szFeature, szFor);
   }
-  _ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), szFeature, szValue);
+  ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), szFeature, szValue);
   GError *ptError = nullptr;
   arv_device_set_string_feature_value(tCamera.ptDevice, szFeature, szValue, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %s (for %s)", tCamera.sDeviceId.c_str(),
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %s (for %s)", tCamera.sDeviceId.c_str(),
                              szFeature, szValue, szFor);
   }
   return 0;
@@ -147,14 +147,14 @@ CORSTATUS _SetEnumeration(tArvCamera &tCamera, const char *szFeature, const char
 
 /* Points the trigger features at the frame-start trigger; a camera without
  * a selector has only that trigger. */
-CORSTATUS _SelectFrameStart(tArvCamera &tCamera, const char *szFor) {
-  if (_ImplementedNode(tCamera, kszTriggerSelector) == nullptr) return 0;
-  return _SetEnumeration(tCamera, kszTriggerSelector, kszFrameStart, szFor);
+CORSTATUS SelectFrameStart(tArvCamera &tCamera, const char *szFor) {
+  if (ImplementedNode(tCamera, kszTriggerSelector) == nullptr) return 0;
+  return SetEnumeration(tCamera, kszTriggerSelector, kszFrameStart, szFor);
 }
 
 /* The TriggerSource entry of the camera's first input line: the available
  * "Line<n>" entry with the lowest n.  Looked up once per connection. */
-CORSTATUS _FirstLine(tArvCamera &tCamera, std::string *psLine) {
+CORSTATUS FirstLine(tArvCamera &tCamera, std::string *psLine) {
   if (!tCamera.sFirstLine.empty()) {
     *psLine = tCamera.sFirstLine;
     return 0;
@@ -164,7 +164,7 @@ CORSTATUS _FirstLine(tArvCamera &tCamera, std::string *psLine) {
   const char **aszValues = arv_device_dup_available_enumeration_feature_values_as_strings(
       tCamera.ptDevice, kszTriggerSource, &uiValues, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: listing %s", tCamera.sDeviceId.c_str(),
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: listing %s", tCamera.sDeviceId.c_str(),
                              kszTriggerSource);
   }
   const size_t ulPrefix = strlen(kszLinePrefix);
@@ -182,50 +182,50 @@ CORSTATUS _FirstLine(tArvCamera &tCamera, std::string *psLine) {
   }
   g_free(aszValues);
   if (tCamera.sFirstLine.empty()) {
-    return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no input line among its %s values",
+    return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no input line among its %s values",
                     tCamera.sDeviceId.c_str(), kszTriggerSource);
   }
   *psLine = tCamera.sFirstLine;
   return 0;
 }
 
-CORSTATUS _WriteTriggerEnable(tArvCamera &tCamera, int32_t lValue) {
-  CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerEnable);
+CORSTATUS WriteTriggerEnable(tArvCamera &tCamera, int32_t lValue) {
+  CORSTATUS ulStatus = SelectFrameStart(tCamera, kszFeatureTriggerEnable);
   if (ulStatus != 0) return ulStatus;
-  return _SetEnumeration(tCamera, kszTriggerMode, lValue != 0 ? kszTriggerModeOn : kszTriggerModeOff,
+  return SetEnumeration(tCamera, kszTriggerMode, lValue != 0 ? kszTriggerModeOn : kszTriggerModeOff,
                          kszFeatureTriggerEnable);
 }
 
-CORSTATUS _WriteTriggerSource(tArvCamera &tCamera, int32_t lValue) {
+CORSTATUS WriteTriggerSource(tArvCamera &tCamera, int32_t lValue) {
   std::string sSource;
   if (lValue == klTriggerSourceSoftware) {
     sSource = kszTriggerSourceSoftware;
   } else if (lValue == klTriggerSourceLine) {
-    const CORSTATUS ulStatus = _FirstLine(tCamera, &sSource);
+    const CORSTATUS ulStatus = FirstLine(tCamera, &sSource);
     if (ulStatus != 0) return ulStatus;
   } else {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s %d has no meaning (0: the first line, 2: software)",
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "%s %d has no meaning (0: the first line, 2: software)",
                     kszFeatureTriggerSource, lValue);
   }
-  const CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerSource);
+  const CORSTATUS ulStatus = SelectFrameStart(tCamera, kszFeatureTriggerSource);
   if (ulStatus != 0) return ulStatus;
-  return _SetEnumeration(tCamera, kszTriggerSource, sSource.c_str(), kszFeatureTriggerSource);
+  return SetEnumeration(tCamera, kszTriggerSource, sSource.c_str(), kszFeatureTriggerSource);
 }
 
-CORSTATUS _WriteTriggerSoftware(tArvCamera &tCamera, int32_t lValue) {
+CORSTATUS WriteTriggerSoftware(tArvCamera &tCamera, int32_t lValue) {
   // Writing 0 fires nothing, as a command feature written 0 would not.
   if (lValue == 0) return 0;
-  if (_ImplementedNode(tCamera, kszTriggerSoftware) == nullptr) {
-    return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s command", tCamera.sDeviceId.c_str(),
+  if (ImplementedNode(tCamera, kszTriggerSoftware) == nullptr) {
+    return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s command", tCamera.sDeviceId.c_str(),
                     kszTriggerSoftware);
   }
-  const CORSTATUS ulStatus = _SelectFrameStart(tCamera, kszFeatureTriggerSoftware);
+  const CORSTATUS ulStatus = SelectFrameStart(tCamera, kszFeatureTriggerSoftware);
   if (ulStatus != 0) return ulStatus;
-  _ArvTrace("%s: execute %s", tCamera.sDeviceId.c_str(), kszTriggerSoftware);
+  ArvTrace("%s: execute %s", tCamera.sDeviceId.c_str(), kszTriggerSoftware);
   GError *ptError = nullptr;
   arv_device_execute_command(tCamera.ptDevice, kszTriggerSoftware, &ptError);
   if (ptError != nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: executing %s", tCamera.sDeviceId.c_str(),
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: executing %s", tCamera.sDeviceId.c_str(),
                              kszTriggerSoftware);
   }
   return 0;
@@ -233,12 +233,12 @@ CORSTATUS _WriteTriggerSoftware(tArvCamera &tCamera, int32_t lValue) {
 
 }  // namespace
 
-CORSTATUS _ArvWriteFeature(tArvCamera &tCamera, const char *szName, int32_t lValue) {
+CORSTATUS ArvWriteFeature(tArvCamera &tCamera, const char *szName, int32_t lValue) {
   for (const tNumberFeature &tFeature : katNumbers) {
-    if (strcmp(szName, tFeature.szName) == 0) return _WriteNumber(tCamera, tFeature, lValue);
+    if (strcmp(szName, tFeature.szName) == 0) return WriteNumber(tCamera, tFeature, lValue);
   }
-  if (strcmp(szName, kszFeatureTriggerEnable) == 0) return _WriteTriggerEnable(tCamera, lValue);
-  if (strcmp(szName, kszFeatureTriggerSource) == 0) return _WriteTriggerSource(tCamera, lValue);
-  if (strcmp(szName, kszFeatureTriggerSoftware) == 0) return _WriteTriggerSoftware(tCamera, lValue);
-  return _ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "\"%.64s\" is not a feature this library writes", szName);
+  if (strcmp(szName, kszFeatureTriggerEnable) == 0) return WriteTriggerEnable(tCamera, lValue);
+  if (strcmp(szName, kszFeatureTriggerSource) == 0) return WriteTriggerSource(tCamera, lValue);
+  if (strcmp(szName, kszFeatureTriggerSoftware) == 0) return WriteTriggerSoftware(tCamera, lValue);
+  return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "\"%.64s\" is not a feature this library writes", szName);
 }

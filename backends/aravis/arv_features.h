@@ -11,6 +11,6 @@
 /* Writes feature szName (one of the names CorAcqDeviceSetFeatureValueByName
  * takes) with the 32-bit value lValue to the camera.  The caller holds the
  * camera's mtxIo. */
-CORSTATUS _ArvWriteFeature(tArvCamera &tCamera, const char *szName, int32_t lValue);
+CORSTATUS ArvWriteFeature(tArvCamera &tCamera, const char *szName, int32_t lValue);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_FEATURES_H */

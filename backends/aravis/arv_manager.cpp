@@ -16,7 +16,7 @@ constexpr char kszGigEVisionProtocol[] = "GigEVision";
 
 /* Aravis also looks for USB3 Vision cameras and, when asked, its in-process
  * fake camera; the servers are GigE Vision cameras only. */
-void _KeepGigEVisionOnly() {
+void KeepGigEVisionOnly() {
   const unsigned int uiInterfaces = arv_get_n_interfaces();
   for (unsigned int i = 0; i < uiInterfaces; ++i) {
     const char *szInterface = arv_get_interface_id(i);
@@ -24,44 +24,44 @@ void _KeepGigEVisionOnly() {
   }
 }
 
-const char *_TextOrEmpty(const char *szText) { return szText != nullptr ? szText : ""; }
+const char *TextOrEmpty(const char *szText) { return szText != nullptr ? szText : ""; }
 
 /* Asks the network for cameras and rebuilds the server list.  A camera
  * seen before keeps its server handle. */
-CORSTATUS _Discover() {
-  tArvState &tState = _ArvState();
+CORSTATUS Discover() {
+  tArvState &tState = ArvState();
   // Discovery and opening a connection both go through Aravis's interface
   // lists, which are not safe to use from two threads at once.
   std::lock_guard<std::mutex> lkConnect(tState.mtxConnect);
   {
     std::lock_guard<std::mutex> lk(tState.mtx);
-    if (!tState.bOpened) _KeepGigEVisionOnly();
+    if (!tState.bOpened) KeepGigEVisionOnly();
   }
   arv_update_device_list();
 
   std::vector<tArvServer> vFound;
   const unsigned int uiDevices = arv_get_n_devices();
   for (unsigned int i = 0; i < uiDevices; ++i) {
-    if (strcmp(_TextOrEmpty(arv_get_device_protocol(i)), kszGigEVisionProtocol) != 0) continue;
+    if (strcmp(TextOrEmpty(arv_get_device_protocol(i)), kszGigEVisionProtocol) != 0) continue;
     const char *szDeviceId = arv_get_device_id(i);
     if (szDeviceId == nullptr || *szDeviceId == '\0') continue;
     tArvServer tServer;
     tServer.sDeviceId = szDeviceId;
-    tServer.sPhysicalId = _TextOrEmpty(arv_get_device_physical_id(i));
-    _ArvTrace("discovery: %s at %s, MAC %s, serial %s", szDeviceId, _TextOrEmpty(arv_get_device_address(i)),
-              tServer.sPhysicalId.c_str(), _TextOrEmpty(arv_get_device_serial_nbr(i)));
+    tServer.sPhysicalId = TextOrEmpty(arv_get_device_physical_id(i));
+    ArvTrace("discovery: %s at %s, MAC %s, serial %s", szDeviceId, TextOrEmpty(arv_get_device_address(i)),
+              tServer.sPhysicalId.c_str(), TextOrEmpty(arv_get_device_serial_nbr(i)));
     vFound.push_back(std::move(tServer));
   }
-  _ArvTrace("discovery: %zu GigE Vision camera(s)", vFound.size());
+  ArvTrace("discovery: %zu GigE Vision camera(s)", vFound.size());
 
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (tState.hSystemServer == 0) tState.hSystemServer = _ArvNewHandle(tState, kArvKindServer);
+  if (tState.hSystemServer == 0) tState.hSystemServer = ArvNewHandle(tState, kArvKindServer);
   for (tArvServer &tServer : vFound) {
     const auto it = tState.mapServerHandles.find(tServer.sDeviceId);
     if (it != tState.mapServerHandles.end()) {
       tServer.hServer = it->second;
     } else {
-      tServer.hServer = _ArvNewHandle(tState, kArvKindServer);
+      tServer.hServer = ArvNewHandle(tState, kArvKindServer);
       tState.mapServerHandles[tServer.sDeviceId] = tServer.hServer;
     }
   }
@@ -71,26 +71,26 @@ CORSTATUS _Discover() {
 }
 
 /* Manager calls made before CorManOpen discover first. */
-CORSTATUS _EnsureOpened() {
+CORSTATUS EnsureOpened() {
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     if (tState.bOpened) return 0;
   }
-  return _Discover();
+  return Discover();
 }
 
 }  // namespace
 
 extern "C" {
 
-CORSTATUS COR_CALL CorManOpen(void) { return _Discover(); }
+CORSTATUS COR_CALL CorManOpen(void) { return Discover(); }
 
 CORSTATUS COR_CALL CorManGetServerCount(uint32_t *pulCount) {
-  if (pulCount == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerCount: no count address");
-  const CORSTATUS ulStatus = _EnsureOpened();
+  if (pulCount == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerCount: no count address");
+  const CORSTATUS ulStatus = EnsureOpened();
   if (ulStatus != 0) return ulStatus;
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   *pulCount = static_cast<uint32_t>(tState.vServers.size()) + 1u;
   return 0;
@@ -98,34 +98,34 @@ CORSTATUS COR_CALL CorManGetServerCount(uint32_t *pulCount) {
 
 CORSTATUS COR_CALL CorManGetServerByIndex(int32_t iIndex, char szName[COR_SERVER_NAME_SIZE], CORHANDLE *phServer) {
   if (szName == nullptr || phServer == nullptr) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerByIndex: no name buffer or handle address");
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerByIndex: no name buffer or handle address");
   }
-  const CORSTATUS ulStatus = _EnsureOpened();
+  const CORSTATUS ulStatus = EnsureOpened();
   if (ulStatus != 0) return ulStatus;
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (iIndex < 0 || static_cast<size_t>(iIndex) > tState.vServers.size()) {
-    return _ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorManGetServerByIndex: no server %d (there are %zu)", iIndex,
+    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorManGetServerByIndex: no server %d (there are %zu)", iIndex,
                     tState.vServers.size() + 1u);
   }
   if (iIndex == 0) {
-    _ArvCopyText(szName, COR_SERVER_NAME_SIZE, kszArvSystemServerName);
+    ArvCopyText(szName, COR_SERVER_NAME_SIZE, kszArvSystemServerName);
     *phServer = tState.hSystemServer;
     return 0;
   }
   const tArvServer &tServer = tState.vServers[static_cast<size_t>(iIndex) - 1u];
-  _ArvCopyText(szName, COR_SERVER_NAME_SIZE, tServer.sDeviceId.c_str());
+  ArvCopyText(szName, COR_SERVER_NAME_SIZE, tServer.sDeviceId.c_str());
   *phServer = tServer.hServer;
   return 0;
 }
 
 CORSTATUS COR_CALL CorManGetServerByName(const char *szName, CORHANDLE *phServer) {
   if (szName == nullptr || phServer == nullptr) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerByName: no name or handle address");
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerByName: no name or handle address");
   }
-  const CORSTATUS ulStatus = _EnsureOpened();
+  const CORSTATUS ulStatus = EnsureOpened();
   if (ulStatus != 0) return ulStatus;
-  tArvState &tState = _ArvState();
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   if (strcmp(szName, kszArvSystemServerName) == 0) {
     *phServer = tState.hSystemServer;
@@ -139,7 +139,7 @@ CORSTATUS COR_CALL CorManGetServerByName(const char *szName, CORHANDLE *phServer
       return 0;
     }
   }
-  return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerByName: no camera named \"%.64s\"", szName);
+  return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorManGetServerByName: no camera named \"%.64s\"", szName);
 }
 
 }  // extern "C"

@@ -121,19 +121,19 @@ void PutWord(uint8_t *pDest, uint16_t uValue) {
 
 }  // namespace
 
-const tArvPixelFormatInfo *_ArvPixelFormatInfo(ArvPixelFormat ePixelFormat) {
+const tArvPixelFormatInfo *ArvPixelFormatInfo(ArvPixelFormat ePixelFormat) {
   for (const tArvPixelFormatInfo &tInfo : katFormats) {
     if (tInfo.ePixelFormat == ePixelFormat) return &tInfo;
   }
   return nullptr;
 }
 
-uint32_t _ArvBufferFormatOf(ArvPixelFormat ePixelFormat) {
-  const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(ePixelFormat);
+uint32_t ArvBufferFormatOf(ArvPixelFormat ePixelFormat) {
+  const tArvPixelFormatInfo *ptInfo = ArvPixelFormatInfo(ePixelFormat);
   return ptInfo != nullptr ? ptInfo->ulFormat : 0;
 }
 
-uint32_t _ArvBytesPerPixel(uint32_t ulFormat) {
+uint32_t ArvBytesPerPixel(uint32_t ulFormat) {
   switch (ulFormat) {
     case CORARV_FORMAT_MONO8:
       return kulMono8Bytes;
@@ -144,7 +144,7 @@ uint32_t _ArvBytesPerPixel(uint32_t ulFormat) {
   }
 }
 
-size_t _ArvPackedBytes(eArvPacking ePacking, size_t ulPixels) {
+size_t ArvPackedBytes(eArvPacking ePacking, size_t ulPixels) {
   switch (ePacking) {
     case kArvGvsp10:
     case kArvGvsp12:
@@ -158,7 +158,7 @@ size_t _ArvPackedBytes(eArvPacking ePacking, size_t ulPixels) {
   return 0;
 }
 
-size_t _ArvUnpackPixels(eArvPacking ePacking, const uint8_t *pSource, size_t ulSourceBytes, uint64_t ullFirst,
+size_t ArvUnpackPixels(eArvPacking ePacking, const uint8_t *pSource, size_t ulSourceBytes, uint64_t ullFirst,
                         size_t ulPixels, uint8_t *pDest) {
   if (ePacking == kArvAsItComes || pSource == nullptr || pDest == nullptr) return 0;
   size_t ulDone = 0;
@@ -182,4 +182,4 @@ size_t _ArvUnpackPixels(eArvPacking ePacking, const uint8_t *pSource, size_t ulS
   return ulDone;
 }
 
-const char *_ArvDeliverableFormatsText() { return kszDeliverable; }
+const char *ArvDeliverableFormatsText() { return kszDeliverable; }

@@ -28,26 +28,26 @@ struct tArvPixelFormatInfo {
 };
 
 /* The entry of a pixel format, or null when no frame buffer holds it. */
-const tArvPixelFormatInfo *_ArvPixelFormatInfo(ArvPixelFormat ePixelFormat);
+const tArvPixelFormatInfo *ArvPixelFormatInfo(ArvPixelFormat ePixelFormat);
 
 /* The frame-buffer format of a pixel format, or 0 when no frame buffer
  * holds it. */
-uint32_t _ArvBufferFormatOf(ArvPixelFormat ePixelFormat);
+uint32_t ArvBufferFormatOf(ArvPixelFormat ePixelFormat);
 
 /* Bytes per pixel of a frame-buffer format; 0 for an unknown one. */
-uint32_t _ArvBytesPerPixel(uint32_t ulFormat);
+uint32_t ArvBytesPerPixel(uint32_t ulFormat);
 
 /* Bytes that ulPixels pixels of that packing take in a frame, rounded up. */
-size_t _ArvPackedBytes(eArvPacking ePacking, size_t ulPixels);
+size_t ArvPackedBytes(eArvPacking ePacking, size_t ulPixels);
 
 /* Unpacks ulPixels pixels, starting at pixel ullFirst of the packed image
  * pSource (ulSourceBytes long), into one little-endian 16-bit word each at
  * pDest.  Pixels past the end of the source are left as they are; the
  * count unpacked is returned. */
-size_t _ArvUnpackPixels(eArvPacking ePacking, const uint8_t *pSource, size_t ulSourceBytes, uint64_t ullFirst,
+size_t ArvUnpackPixels(eArvPacking ePacking, const uint8_t *pSource, size_t ulSourceBytes, uint64_t ullFirst,
                         size_t ulPixels, uint8_t *pDest);
 
 /* What a frame buffer can hold, in words, for status texts. */
-const char *_ArvDeliverableFormatsText();
+const char *ArvDeliverableFormatsText();
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_PIXEL_FORMAT_H */

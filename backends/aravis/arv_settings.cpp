@@ -69,7 +69,7 @@ void ReadSize(const char *szName, bool bSuffixes, uint64_t ullMin, uint64_t ullM
   }
   uint64_t ullValue = 0;
   if (!ParseWhole(szValue, bSuffixes, ullMin, ullMax, &ullValue)) {
-    _ArvNotice("%s=%s is neither \"auto\" nor a size from %llu to %llu bytes%s; using %s", szName, szValue,
+    ArvNotice("%s=%s is neither \"auto\" nor a size from %llu to %llu bytes%s; using %s", szName, szValue,
                static_cast<unsigned long long>(ullMin), static_cast<unsigned long long>(ullMax),
                bSuffixes ? " (k and M suffixes allowed)" : "", *pbAuto ? kszAuto : "the default");
     return;
@@ -83,7 +83,7 @@ void ReadTime(const char *szName, uint32_t *pulUs) {
   if (szValue == nullptr) return;
   uint64_t ullValue = 0;
   if (!ParseWhole(szValue, false, 0, kullMaxTimeUs, &ullValue)) {
-    _ArvNotice("%s=%s is not a whole number of microseconds from 0 to %llu; using %u", szName, szValue,
+    ArvNotice("%s=%s is not a whole number of microseconds from 0 to %llu; using %u", szName, szValue,
                static_cast<unsigned long long>(kullMaxTimeUs), *pulUs);
     return;
   }
@@ -99,7 +99,7 @@ void ReadOnOff(const char *szName, bool *pbOn) {
       return;
     }
   }
-  _ArvNotice("%s=%s is neither \"on\" nor \"off\"; using %s", szName, szValue, *pbOn ? "on" : "off");
+  ArvNotice("%s=%s is neither \"on\" nor \"off\"; using %s", szName, szValue, *pbOn ? "on" : "off");
 }
 
 /* True when an entry's camera name is the device id or its end (a serial
@@ -127,7 +127,7 @@ void ReadPacketDelay(const std::string &sDeviceId, tArvStreamSettings *ptSetting
     uint64_t ullDelay = 0;
     if ((ulEquals != std::string::npos && sCamera.empty()) ||
         !ParseWhole(sNumber.c_str(), false, 0, kullMaxDelayNs, &ullDelay)) {
-      _ArvNotice("%s: entry \"%s\" is neither a delay in nanoseconds (0 to %llu) nor camera=delay; ignored",
+      ArvNotice("%s: entry \"%s\" is neither a delay in nanoseconds (0 to %llu) nor camera=delay; ignored",
                  FENNICK_ARAVIS_ENV_PACKET_DELAY, sEntry.c_str(), static_cast<unsigned long long>(kullMaxDelayNs));
       continue;
     }
@@ -142,7 +142,7 @@ void ReadPacketDelay(const std::string &sDeviceId, tArvStreamSettings *ptSetting
 
 }  // namespace
 
-tArvStreamSettings _ArvStreamSettingsFor(const std::string &sDeviceId) {
+tArvStreamSettings ArvStreamSettingsFor(const std::string &sDeviceId) {
   tArvStreamSettings tSettings;
   ReadSize(FENNICK_ARAVIS_ENV_SOCKET_BUFFER, true, kullMinSocketBuffer, kullMaxSocketBuffer,
             &tSettings.bSocketBufferAuto, &tSettings.ulSocketBufferBytes);
@@ -155,7 +155,7 @@ tArvStreamSettings _ArvStreamSettingsFor(const std::string &sDeviceId) {
   return tSettings;
 }
 
-std::string _ArvPixelFormatSetting() {
+std::string ArvPixelFormatSetting() {
   const char *szValue = Env(FENNICK_ARAVIS_ENV_PIXEL_FORMAT);
   return szValue != nullptr ? szValue : "";
 }

@@ -35,9 +35,9 @@ struct tArvStreamSettings {
 };
 
 /* The stream settings for the camera with that device id. */
-tArvStreamSettings _ArvStreamSettingsFor(const std::string &sDeviceId);
+tArvStreamSettings ArvStreamSettingsFor(const std::string &sDeviceId);
 
 /* The pixel format every camera is given when it is opened, "" for none. */
-std::string _ArvPixelFormatSetting();
+std::string ArvPixelFormatSetting();
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_SETTINGS_H */

@@ -26,27 +26,27 @@ tArvBuffer::~tArvBuffer() {
   if (ptHeld != nullptr) g_object_unref(ptHeld);
 }
 
-tArvState &_ArvState() {
+tArvState &ArvState() {
   // Never destroyed: transfers' threads may still look at it while the
   // process exits.
   static tArvState *s_ptState = new tArvState();
   return *s_ptState;
 }
 
-CORHANDLE _ArvNewHandle(tArvState &tState, eArvHandleKind eKind) {
+CORHANDLE ArvNewHandle(tArvState &tState, eArvHandleKind eKind) {
   const uint32_t ulNumber = tState.ulNextHandleNumber;
   tState.ulNextHandleNumber = (ulNumber & kulArvHandleNumberMask) == kulArvHandleNumberMask ? 1u : ulNumber + 1u;
   return (static_cast<uint32_t>(eKind) << kulArvHandleKindShift) | (ulNumber & kulArvHandleNumberMask);
 }
 
-const tArvServer *_ArvFindServer(const tArvState &tState, CORHANDLE hServer) {
+const tArvServer *ArvFindServer(const tArvState &tState, CORHANDLE hServer) {
   for (const tArvServer &tServer : tState.vServers) {
     if (tServer.hServer == hServer) return &tServer;
   }
   return nullptr;
 }
 
-bool _ArvIsServer(const tArvState &tState, CORHANDLE hServer) {
+bool ArvIsServer(const tArvState &tState, CORHANDLE hServer) {
   if (hServer == 0) return false;
   if (hServer == tState.hSystemServer) return true;
   for (const auto &[sDeviceId, hKnown] : tState.mapServerHandles) {
@@ -55,21 +55,21 @@ bool _ArvIsServer(const tArvState &tState, CORHANDLE hServer) {
   return false;
 }
 
-void _ArvCopyText(char *szDest, uint32_t ulSize, const char *szText) {
+void ArvCopyText(char *szDest, uint32_t ulSize, const char *szText) {
   if (szDest == nullptr || ulSize == 0) return;
   const size_t ulLength = szText != nullptr ? strnlen(szText, ulSize - 1u) : 0;
   if (ulLength != 0) memcpy(szDest, szText, ulLength);
   szDest[ulLength] = '\0';
 }
 
-tArvHostTime _ArvHostTimeNow() {
+tArvHostTime ArvHostTimeNow() {
   tArvHostTime tTime;
   tTime.ullRealNs = static_cast<uint64_t>(g_get_real_time()) * kullNsPerUs;
   tTime.ullMonotonicNs = static_cast<uint64_t>(g_get_monotonic_time()) * kullNsPerUs;
   return tTime;
 }
 
-bool _ArvStampedBefore(uint64_t ullStampNs, const tArvHostTime &tTime) {
+bool ArvStampedBefore(uint64_t ullStampNs, const tArvHostTime &tTime) {
   if (ullStampNs == 0) return false;
   const uint64_t ullDistance =
       ullStampNs > tTime.ullRealNs ? ullStampNs - tTime.ullRealNs : tTime.ullRealNs - ullStampNs;

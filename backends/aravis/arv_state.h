@@ -52,7 +52,7 @@ struct tArvHostTime {
   uint64_t ullMonotonicNs = 0;
 };
 
-tArvHostTime _ArvHostTimeNow();
+tArvHostTime ArvHostTimeNow();
 
 /* ---------------------------------------------------------------------------
  * A camera that Aravis discovered, one server of the manager.  The handle of
@@ -190,32 +190,32 @@ struct tArvState {
   std::mutex mtxConnect;
 };
 
-tArvState &_ArvState();
+tArvState &ArvState();
 
 /* A new handle of that kind; the caller holds the state's lock. */
-CORHANDLE _ArvNewHandle(tArvState &tState, eArvHandleKind eKind);
+CORHANDLE ArvNewHandle(tArvState &tState, eArvHandleKind eKind);
 
 /* The server record of a server handle, or null (the system server has
  * none); the caller holds the state's lock. */
-const tArvServer *_ArvFindServer(const tArvState &tState, CORHANDLE hServer);
+const tArvServer *ArvFindServer(const tArvState &tState, CORHANDLE hServer);
 
 /* True for the system server's handle or a known camera's server handle. */
-bool _ArvIsServer(const tArvState &tState, CORHANDLE hServer);
+bool ArvIsServer(const tArvState &tState, CORHANDLE hServer);
 
 template <typename T>
-std::shared_ptr<T> _ArvFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
+std::shared_ptr<T> ArvFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
   const auto it = mapObjects.find(hObject);
   return it == mapObjects.end() ? nullptr : it->second;
 }
 
 /* Copies a text into a buffer of ulSize bytes, cut and NUL-terminated; a
  * null buffer or size 0 gets nothing. */
-void _ArvCopyText(char *szDest, uint32_t ulSize, const char *szText);
+void ArvCopyText(char *szDest, uint32_t ulSize, const char *szText);
 
 /* True when a frame whose first packet Aravis stamped ullStampNs (its
  * system timestamp) arrived before tTime.  Aravis has stamped frames with
  * the wall clock in some releases and the monotonic clock in others; the
  * stamp itself tells which.  A frame without a stamp counts as not earlier. */
-bool _ArvStampedBefore(uint64_t ullStampNs, const tArvHostTime &tTime);
+bool ArvStampedBefore(uint64_t ullStampNs, const tArvHostTime &tTime);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_STATE_H */

@@ -33,7 +33,7 @@ struct tStatusTexts {
   tStatusRecord atRecord[CORARV_STATUS_TEXTS_KEPT];
 };
 
-tStatusTexts &_Texts() {
+tStatusTexts &Texts() {
   static tStatusTexts *s_ptTexts = new tStatusTexts();
   return *s_ptTexts;
 }
@@ -59,15 +59,15 @@ constexpr tKindName katKinds[] = {
     {CORARV_KIND_TIMEOUT, "CORARV_TIMEOUT", "the transfer did not end in time"},
 };
 
-const tKindName *_FindKind(uint32_t ulKind) {
+const tKindName *FindKind(uint32_t ulKind) {
   for (const tKindName &tKind : katKinds) {
     if (tKind.ulKind == ulKind) return &tKind;
   }
   return nullptr;
 }
 
-CORSTATUS _Record(uint32_t ulKind, const char *szText) {
-  tStatusTexts &tTexts = _Texts();
+CORSTATUS Record(uint32_t ulKind, const char *szText) {
+  tStatusTexts &tTexts = Texts();
   std::lock_guard<std::mutex> lk(tTexts.mtx);
   const uint32_t ulRecord = tTexts.ulNextRecord;
   // Record number 0 is never used, so every failure's status differs from
@@ -77,34 +77,34 @@ CORSTATUS _Record(uint32_t ulKind, const char *szText) {
       CORARV_STATUS_TAG | (ulRecord << CORARV_STATUS_RECORD_SHIFT) | (ulKind & CORARV_STATUS_KIND_MASK);
   tStatusRecord &tSlot = tTexts.atRecord[ulRecord % CORARV_STATUS_TEXTS_KEPT];
   tSlot.ulStatus = ulStatus;
-  _ArvCopyText(tSlot.szText, sizeof(tSlot.szText), szText);
-  _ArvTrace("failed (status 0x%08X): %s", static_cast<unsigned>(ulStatus), tSlot.szText);
+  ArvCopyText(tSlot.szText, sizeof(tSlot.szText), szText);
+  ArvTrace("failed (status 0x%08X): %s", static_cast<unsigned>(ulStatus), tSlot.szText);
   return ulStatus;
 }
 
 /* The text recorded for a status, or false when it is no longer kept. */
-bool _LookUp(CORSTATUS ulStatus, char *szText, uint32_t ulSize) {
+bool LookUp(CORSTATUS ulStatus, char *szText, uint32_t ulSize) {
   const uint32_t ulRecord = (ulStatus >> CORARV_STATUS_RECORD_SHIFT) & CORARV_STATUS_RECORD_MASK;
-  tStatusTexts &tTexts = _Texts();
+  tStatusTexts &tTexts = Texts();
   std::lock_guard<std::mutex> lk(tTexts.mtx);
   const tStatusRecord &tSlot = tTexts.atRecord[ulRecord % CORARV_STATUS_TEXTS_KEPT];
   if (tSlot.ulStatus != ulStatus) return false;
-  _ArvCopyText(szText, ulSize, tSlot.szText);
+  ArvCopyText(szText, ulSize, tSlot.szText);
   return true;
 }
 
 }  // namespace
 
-CORSTATUS _ArvFail(uint32_t ulKind, const char *szFormat, ...) {
+CORSTATUS ArvFail(uint32_t ulKind, const char *szFormat, ...) {
   char szText[CORARV_STATUS_TEXT_SIZE];
   va_list args;
   va_start(args, szFormat);
   vsnprintf(szText, sizeof(szText), szFormat, args);
   va_end(args);
-  return _Record(ulKind, szText);
+  return Record(ulKind, szText);
 }
 
-CORSTATUS _ArvFailWithError(uint32_t ulKind, GError *ptError, const char *szFormat, ...) {
+CORSTATUS ArvFailWithError(uint32_t ulKind, GError *ptError, const char *szFormat, ...) {
   char szWhat[CORARV_STATUS_TEXT_SIZE];
   va_list args;
   va_start(args, szFormat);
@@ -114,10 +114,10 @@ CORSTATUS _ArvFailWithError(uint32_t ulKind, GError *ptError, const char *szForm
   char szText[2 * CORARV_STATUS_TEXT_SIZE];
   snprintf(szText, sizeof(szText), "%s: %s", szWhat, ptError != nullptr ? ptError->message : "no message");
   if (ptError != nullptr) g_error_free(ptError);
-  return _Record(ulKind, szText);
+  return Record(ulKind, szText);
 }
 
-uint32_t _ArvStatusKind(CORSTATUS ulStatus) {
+uint32_t ArvStatusKind(CORSTATUS ulStatus) {
   if ((ulStatus & CORARV_STATUS_TAG_MASK) != CORARV_STATUS_TAG) return 0;
   return ulStatus & CORARV_STATUS_KIND_MASK;
 }
@@ -128,29 +128,29 @@ CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS ulStatus, char *szId, uint32_
                                          uint32_t ulInfoSize, char *szLevel, uint32_t ulLevelSize, char *szModule,
                                          uint32_t ulModuleSize) {
   char szIdText[kulIdTextSize];
-  _ArvCopyText(szModule, ulModuleSize, kszModule);
+  ArvCopyText(szModule, ulModuleSize, kszModule);
   if (ulStatus == 0) {
     snprintf(szIdText, sizeof(szIdText), kszIdFormat, "CORARV_OK", static_cast<unsigned>(ulStatus));
-    _ArvCopyText(szId, ulIdSize, szIdText);
-    _ArvCopyText(szInfo, ulInfoSize, kszSuccessInfo);
-    _ArvCopyText(szLevel, ulLevelSize, kszLevelSuccess);
+    ArvCopyText(szId, ulIdSize, szIdText);
+    ArvCopyText(szInfo, ulInfoSize, kszSuccessInfo);
+    ArvCopyText(szLevel, ulLevelSize, kszLevelSuccess);
     return 0;
   }
-  _ArvCopyText(szLevel, ulLevelSize, kszLevelError);
-  const tKindName *ptKind = _FindKind(_ArvStatusKind(ulStatus));
+  ArvCopyText(szLevel, ulLevelSize, kszLevelError);
+  const tKindName *ptKind = FindKind(ArvStatusKind(ulStatus));
   if (ptKind == nullptr) {
     snprintf(szIdText, sizeof(szIdText), kszIdFormat, "CORARV_OTHER", static_cast<unsigned>(ulStatus));
-    _ArvCopyText(szId, ulIdSize, szIdText);
-    _ArvCopyText(szInfo, ulInfoSize, kszOtherInfo);
+    ArvCopyText(szId, ulIdSize, szIdText);
+    ArvCopyText(szInfo, ulInfoSize, kszOtherInfo);
     return 0;
   }
   snprintf(szIdText, sizeof(szIdText), kszIdFormat, ptKind->szName, static_cast<unsigned>(ulStatus));
-  _ArvCopyText(szId, ulIdSize, szIdText);
+  ArvCopyText(szId, ulIdSize, szIdText);
   char szText[CORARV_STATUS_TEXT_SIZE];
-  if (!_LookUp(ulStatus, szText, sizeof(szText))) {
+  if (!LookUp(ulStatus, szText, sizeof(szText))) {
     snprintf(szText, sizeof(szText), "%s%s", ptKind->szDefault, kszRecordGone);
   }
-  _ArvCopyText(szInfo, ulInfoSize, szText);
+  ArvCopyText(szInfo, ulInfoSize, szText);
   return 0;
 }
 

@@ -18,13 +18,13 @@
 
 /* Records a text for a failure of that kind and returns its status; the
  * text is made like printf's. */
-CORSTATUS _ArvFail(uint32_t ulKind, const char *szFormat, ...) G_GNUC_PRINTF(2, 3);
+CORSTATUS ArvFail(uint32_t ulKind, const char *szFormat, ...) G_GNUC_PRINTF(2, 3);
 
 /* The same for a failure Aravis reported: szWhat, then ": ", then Aravis's
  * message.  Frees the error. */
-CORSTATUS _ArvFailWithError(uint32_t ulKind, GError *ptError, const char *szFormat, ...) G_GNUC_PRINTF(3, 4);
+CORSTATUS ArvFailWithError(uint32_t ulKind, GError *ptError, const char *szFormat, ...) G_GNUC_PRINTF(3, 4);
 
 /* Kind of a status of this backend (its lowest byte), 0 for another. */
-uint32_t _ArvStatusKind(CORSTATUS ulStatus);
+uint32_t ArvStatusKind(CORSTATUS ulStatus);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_STATUS_H */

@@ -53,20 +53,20 @@ void SetUpCamera(tArvCamera &tCamera, const tArvStreamSettings &tSettings) {
     arv_gv_device_set_packet_size_adjustment(ptGvDevice, ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
   } else {
     arv_gv_device_set_packet_size_adjustment(ptGvDevice, ARV_GV_PACKET_SIZE_ADJUSTMENT_NEVER);
-    _ArvTrace("%s: write GevSCPSPacketSize = %u", tCamera.sDeviceId.c_str(), tSettings.ulPacketSize);
+    ArvTrace("%s: write GevSCPSPacketSize = %u", tCamera.sDeviceId.c_str(), tSettings.ulPacketSize);
     arv_gv_device_set_packet_size(ptGvDevice, static_cast<gint>(tSettings.ulPacketSize), &ptError);
     if (ptError != nullptr) {
-      _ArvNotice("%s does not take %s=%u: %s; it keeps its own packet size", tCamera.sDeviceId.c_str(),
+      ArvNotice("%s does not take %s=%u: %s; it keeps its own packet size", tCamera.sDeviceId.c_str(),
                  FENNICK_ARAVIS_ENV_PACKET_SIZE, tSettings.ulPacketSize, ptError->message);
       g_clear_error(&ptError);
     }
   }
   if (tSettings.bPacketDelaySet) {
-    _ArvTrace("%s: write inter-packet delay = %lld ns", tCamera.sDeviceId.c_str(),
+    ArvTrace("%s: write inter-packet delay = %lld ns", tCamera.sDeviceId.c_str(),
               static_cast<long long>(tSettings.llPacketDelayNs));
     arv_camera_gv_set_packet_delay(tCamera.ptCamera, tSettings.llPacketDelayNs, &ptError);
     if (ptError != nullptr) {
-      _ArvNotice("%s does not take %s=%lld: %s; it keeps its own inter-packet delay", tCamera.sDeviceId.c_str(),
+      ArvNotice("%s does not take %s=%lld: %s; it keeps its own inter-packet delay", tCamera.sDeviceId.c_str(),
                  FENNICK_ARAVIS_ENV_PACKET_DELAY, static_cast<long long>(tSettings.llPacketDelayNs),
                  ptError->message);
       g_clear_error(&ptError);
@@ -87,9 +87,9 @@ void SetUpStream(ArvStream *ptStream, const tArvStreamSettings &tSettings) {
 }
 
 void TraceSettings(tArvCamera &tCamera, ArvStream *ptStream, guint uiPayload) {
-  if (!_ArvTraceOn()) return;
+  if (!ArvTraceOn()) return;
   CorArvStreamSettings tNow{};
-  _ArvReadStreamSettings(tCamera, ptStream, &tNow);
+  ArvReadStreamSettings(tCamera, ptStream, &tNow);
   char szSocket[64];
   if (tNow.bSocketBufferAuto) {
     snprintf(szSocket, sizeof(szSocket), "auto (one frame, %u bytes)", uiPayload);
@@ -102,7 +102,7 @@ void TraceSettings(tArvCamera &tCamera, ArvStream *ptStream, guint uiPayload) {
   } else {
     snprintf(szDelay, sizeof(szDelay), "%lld ns", static_cast<long long>(tNow.llPacketDelayNs));
   }
-  _ArvTrace("stream %s: payload %u bytes, socket buffer %s, packet timeout %u us, frame retention %u us, "
+  ArvTrace("stream %s: payload %u bytes, socket buffer %s, packet timeout %u us, frame retention %u us, "
             "packet resend %s, packet size %u bytes, inter-packet delay %s",
             tCamera.sDeviceId.c_str(), uiPayload, szSocket, tNow.ulPacketTimeoutUs, tNow.ulFrameRetentionUs,
             tNow.bPacketResend ? "on" : "off", tNow.ulPacketSize, szDelay);
@@ -110,20 +110,20 @@ void TraceSettings(tArvCamera &tCamera, ArvStream *ptStream, guint uiPayload) {
 
 }  // namespace
 
-CORSTATUS _ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketResend, ArvStream **pptStream) {
-  tArvStreamSettings tSettings = _ArvStreamSettingsFor(tCamera.sDeviceId);
+CORSTATUS ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketResend, ArvStream **pptStream) {
+  tArvStreamSettings tSettings = ArvStreamSettingsFor(tCamera.sDeviceId);
   if (iPacketResend >= 0) tSettings.bPacketResend = iPacketResend != 0;
   SetUpCamera(tCamera, tSettings);
   GError *ptError = nullptr;
-  ArvStream *ptStream = arv_camera_create_stream(tCamera.ptCamera, _ArvStreamEvent, &tXfer, &ptError);
+  ArvStream *ptStream = arv_camera_create_stream(tCamera.ptCamera, ArvStreamEvent, &tXfer, &ptError);
   if (ptStream == nullptr) {
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: opening the stream", tCamera.sDeviceId.c_str());
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: opening the stream", tCamera.sDeviceId.c_str());
   }
   // Read after the stream is made: a negotiated packet size changes it.
   const guint uiPayload = arv_camera_get_payload(tCamera.ptCamera, &ptError);
   if (ptError != nullptr) {
     g_object_unref(ptStream);
-    return _ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading the payload size", tCamera.sDeviceId.c_str());
+    return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: reading the payload size", tCamera.sDeviceId.c_str());
   }
   SetUpStream(ptStream, tSettings);
   for (uint32_t i = 0; i < kulPoolBuffers; ++i) arv_stream_push_buffer(ptStream, arv_buffer_new_allocate(uiPayload));
@@ -132,7 +132,7 @@ CORSTATUS _ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketRe
   return 0;
 }
 
-void _ArvReadStreamSettings(tArvCamera &tCamera, ArvStream *ptStream, CorArvStreamSettings *ptSettings) {
+void ArvReadStreamSettings(tArvCamera &tCamera, ArvStream *ptStream, CorArvStreamSettings *ptSettings) {
   *ptSettings = CorArvStreamSettings{};
   if (ptStream != nullptr && ARV_IS_GV_STREAM(ptStream)) {
     gint iSocketBuffer = 0, iSocketBufferSize = 0, iResend = 0;
@@ -159,7 +159,7 @@ void _ArvReadStreamSettings(tArvCamera &tCamera, ArvStream *ptStream, CorArvStre
   }
 }
 
-void _ArvReadStreamStatistics(ArvStream *ptStream, CorArvStreamStatistics *ptStatistics) {
+void ArvReadStreamStatistics(ArvStream *ptStream, CorArvStreamStatistics *ptStatistics) {
   *ptStatistics = CorArvStreamStatistics{};
   if (ptStream == nullptr) return;
   guint64 ullCompleted = 0, ullFailures = 0, ullUnderruns = 0;
@@ -173,11 +173,11 @@ void _ArvReadStreamStatistics(ArvStream *ptStream, CorArvStreamStatistics *ptSta
   }
 }
 
-void _ArvTraceStreamEnd(const tArvXfer &tXfer, ArvStream *ptStream) {
-  if (!_ArvTraceOn() || ptStream == nullptr) return;
+void ArvTraceStreamEnd(const tArvXfer &tXfer, ArvStream *ptStream) {
+  if (!ArvTraceOn() || ptStream == nullptr) return;
   CorArvStreamStatistics tStats{};
-  _ArvReadStreamStatistics(ptStream, &tStats);
-  _ArvTrace("stream %s closed: Aravis completed %llu, failed %llu, underrun %llu frames, resent %llu and missing "
+  ArvReadStreamStatistics(ptStream, &tStats);
+  ArvTrace("stream %s closed: Aravis completed %llu, failed %llu, underrun %llu frames, resent %llu and missing "
             "%llu packets; delivered %llu",
             tXfer.spCamera->sDeviceId.c_str(), static_cast<unsigned long long>(tStats.ullCompleted),
             static_cast<unsigned long long>(tStats.ullFailures), static_cast<unsigned long long>(tStats.ullUnderruns),

@@ -15,17 +15,17 @@
  * and fills its pool of buffers.  iPacketResend is -1 for the
  * environment's setting, else 0 or 1.  The caller holds the camera's
  * mtxIo. */
-CORSTATUS _ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketResend, ArvStream **pptStream);
+CORSTATUS ArvOpenStream(tArvCamera &tCamera, tArvXfer &tXfer, int32_t iPacketResend, ArvStream **pptStream);
 
 /* The settings a stream and its camera have now.  The caller holds the
  * camera's mtxIo. */
-void _ArvReadStreamSettings(tArvCamera &tCamera, ArvStream *ptStream, CorArvStreamSettings *ptSettings);
+void ArvReadStreamSettings(tArvCamera &tCamera, ArvStream *ptStream, CorArvStreamSettings *ptSettings);
 
 /* What Aravis counted on a stream since it was made. */
-void _ArvReadStreamStatistics(ArvStream *ptStream, CorArvStreamStatistics *ptStatistics);
+void ArvReadStreamStatistics(ArvStream *ptStream, CorArvStreamStatistics *ptStatistics);
 
 /* The trace line of a stream about to close: Aravis's statistics beside
  * the transfer's own counts. */
-void _ArvTraceStreamEnd(const tArvXfer &tXfer, ArvStream *ptStream);
+void ArvTraceStreamEnd(const tArvXfer &tXfer, ArvStream *ptStream);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_STREAM_H */

@@ -32,7 +32,7 @@ void PrintLine(const char *szFormat, va_list args) {
 
 }  // namespace
 
-bool _ArvTraceOn() {
+bool ArvTraceOn() {
   const char *szValue = getenv(FENNICK_ARAVIS_ENV_TRACE);
   if (szValue == nullptr) return false;
   for (const char *szOff : kaszOffValues) {
@@ -41,15 +41,15 @@ bool _ArvTraceOn() {
   return true;
 }
 
-void _ArvTrace(const char *szFormat, ...) {
-  if (!_ArvTraceOn()) return;
+void ArvTrace(const char *szFormat, ...) {
+  if (!ArvTraceOn()) return;
   va_list args;
   va_start(args, szFormat);
   PrintLine(szFormat, args);
   va_end(args);
 }
 
-void _ArvNotice(const char *szFormat, ...) {
+void ArvNotice(const char *szFormat, ...) {
   va_list args;
   va_start(args, szFormat);
   PrintLine(szFormat, args);

@@ -12,13 +12,13 @@
 #define FENNICK_ARAVIS_ENV_TRACE "FENNICK_ARAVIS_TRACE"
 
 /* True while the trace is on. */
-bool _ArvTraceOn();
+bool ArvTraceOn();
 
 /* One line of the trace, made like printf's, when the trace is on. */
-void _ArvTrace(const char *szFormat, ...) G_GNUC_PRINTF(1, 2);
+void ArvTrace(const char *szFormat, ...) G_GNUC_PRINTF(1, 2);
 
 /* One line that is always printed: a setting that is malformed or that a
  * camera does not take, and what is done instead. */
-void _ArvNotice(const char *szFormat, ...) G_GNUC_PRINTF(1, 2);
+void ArvNotice(const char *szFormat, ...) G_GNUC_PRINTF(1, 2);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_TRACE_H */

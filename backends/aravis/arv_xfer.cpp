@@ -18,53 +18,53 @@
 
 namespace {
 
-std::shared_ptr<tArvXfer> _FindXfer(CORHANDLE hXfer) {
-  tArvState &tState = _ArvState();
+std::shared_ptr<tArvXfer> FindXfer(CORHANDLE hXfer) {
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return _ArvFind(tState.mapXfers, hXfer);
+  return ArvFind(tState.mapXfers, hXfer);
 }
 
-CORSTATUS _NoXfer(CORHANDLE hXfer) {
-  return _ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open transfer", hXfer);
+CORSTATUS NoXfer(CORHANDLE hXfer) {
+  return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open transfer", hXfer);
 }
 
-bool _Running(const tArvXfer &tXfer) { return tXfer.ulRemaining != 0 || tXfer.bContinuous; }
+bool Running(const tArvXfer &tXfer) { return tXfer.ulRemaining != 0 || tXfer.bContinuous; }
 
-CORSTATUS _XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
-  if (phXfer == nullptr) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: no handle address");
-  tArvState &tState = _ArvState();
+CORSTATUS XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
+  if (phXfer == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: no handle address");
+  tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spDevice = _ArvFind(tState.mapDevices, hDevice);
-  const auto spBuffer = _ArvFind(tState.mapBuffers, hBuffer);
-  if (!_ArvIsServer(tState, hServer) || !spDevice || !spBuffer) {
-    return _ArvFail(CORARV_KIND_INVALID_HANDLE, "CorXferNew: server 0x%08X, device 0x%08X or buffer 0x%08X is not open",
+  const auto spDevice = ArvFind(tState.mapDevices, hDevice);
+  const auto spBuffer = ArvFind(tState.mapBuffers, hBuffer);
+  if (!ArvIsServer(tState, hServer) || !spDevice || !spBuffer) {
+    return ArvFail(CORARV_KIND_INVALID_HANDLE, "CorXferNew: server 0x%08X, device 0x%08X or buffer 0x%08X is not open",
                     hServer, hDevice, hBuffer);
   }
   // The transfer runs on the camera's own server, from a device that may
   // stream.
   if (spDevice->hServer != hServer) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: device 0x%08X is not on server 0x%08X", hDevice,
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: device 0x%08X is not on server 0x%08X", hDevice,
                     hServer);
   }
   if (spDevice->bReadOnly) {
-    return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: device 0x%08X is read-only", hDevice);
+    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: device 0x%08X is read-only", hDevice);
   }
   auto spXfer = std::make_shared<tArvXfer>();
   spXfer->hServer = hServer;
   spXfer->spCamera = spDevice->spCamera;
   spXfer->spBuffer = spBuffer;
-  spXfer->hXfer = _ArvNewHandle(tState, kArvKindXfer);
+  spXfer->hXfer = ArvNewHandle(tState, kArvKindXfer);
   tState.mapXfers[spXfer->hXfer] = spXfer;
   *phXfer = spXfer->hXfer;
   return 0;
 }
 
-CORSTATUS _Connect(CORHANDLE hXfer) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
+CORSTATUS Connect(CORHANDLE hXfer) {
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   int32_t iPacketResend = -1;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     iPacketResend = tState.iPacketResend;
   }
@@ -75,17 +75,17 @@ CORSTATUS _Connect(CORHANDLE hXfer) {
     if (spXfer->bConnected) return 0;
   }
   ArvStream *ptStream = nullptr;
-  const CORSTATUS ulStatus = _ArvOpenStream(tCamera, *spXfer, iPacketResend, &ptStream);
+  const CORSTATUS ulStatus = ArvOpenStream(tCamera, *spXfer, iPacketResend, &ptStream);
   if (ulStatus != 0) return ulStatus;
   std::lock_guard<std::mutex> lk(spXfer->mtx);
   spXfer->ptStream = ptStream;
   spXfer->bQuit = false;
   try {
-    spXfer->thDelivery = std::thread(_ArvDeliveryMain, spXfer);
+    spXfer->thDelivery = std::thread(ArvDeliveryMain, spXfer);
   } catch (...) {
     spXfer->ptStream = nullptr;
-    _ArvCloseStream(*spXfer, ptStream);
-    return _ArvFail(CORARV_KIND_RESOURCES, "CorXferConnect: no thread for the transfer");
+    ArvCloseStream(*spXfer, ptStream);
+    return ArvFail(CORARV_KIND_RESOURCES, "CorXferConnect: no thread for the transfer");
   }
   spXfer->bConnected = true;
   return 0;
@@ -94,7 +94,7 @@ CORSTATUS _Connect(CORHANDLE hXfer) {
 /* Ends the delivery thread and the stream of a connected transfer.  From
  * the transfer's own callback the thread cannot be joined: it ends, and
  * closes the stream, once that callback has returned. */
-void _CloseDelivery(tArvXfer &tXfer) {
+void CloseDelivery(tArvXfer &tXfer) {
   std::thread thDelivery;
   ArvStream *ptStream = nullptr;
   {
@@ -103,7 +103,7 @@ void _CloseDelivery(tArvXfer &tXfer) {
     tXfer.bConnected = false;
     tXfer.bQuit = true;
     thDelivery = std::move(tXfer.thDelivery);
-    if (!_ArvOnDeliveryThreadOf(tXfer)) {
+    if (!ArvOnDeliveryThreadOf(tXfer)) {
       ptStream = tXfer.ptStream;
       tXfer.ptStream = nullptr;
     }
@@ -116,29 +116,29 @@ void _CloseDelivery(tArvXfer &tXfer) {
   // After the join no callback of this transfer runs, and none will.
   thDelivery.join();
   std::lock_guard<std::mutex> lkIo(tXfer.spCamera->mtxIo);
-  _ArvCloseStream(tXfer, ptStream);
+  ArvCloseStream(tXfer, ptStream);
 }
 
-CORSTATUS _Disconnect(CORHANDLE hXfer) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
+CORSTATUS Disconnect(CORHANDLE hXfer) {
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   {
     std::lock_guard<std::mutex> lk(spXfer->mtx);
-    if (_Running(*spXfer)) {
-      return _ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferDisconnect: transfer 0x%08X is running", hXfer);
+    if (Running(*spXfer)) {
+      return ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferDisconnect: transfer 0x%08X is running", hXfer);
     }
   }
-  _CloseDelivery(*spXfer);
+  CloseDelivery(*spXfer);
   return 0;
 }
 
-CORSTATUS _Free(CORHANDLE hXfer) {
+CORSTATUS Free(CORHANDLE hXfer) {
   std::shared_ptr<tArvXfer> spXfer;
   {
-    tArvState &tState = _ArvState();
+    tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     const auto it = tState.mapXfers.find(hXfer);
-    if (it == tState.mapXfers.end()) return _NoXfer(hXfer);
+    if (it == tState.mapXfers.end()) return NoXfer(hXfer);
     spXfer = std::move(it->second);
     tState.mapXfers.erase(it);
   }
@@ -148,13 +148,13 @@ CORSTATUS _Free(CORHANDLE hXfer) {
     spXfer->bContinuous = false;
     ++spXfer->ullStart;
   }
-  _CloseDelivery(*spXfer);
+  CloseDelivery(*spXfer);
   return 0;
 }
 
-CORSTATUS _Stop(CORHANDLE hXfer) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
+CORSTATUS Stop(CORHANDLE hXfer) {
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   tArvCamera &tCamera = *spXfer->spCamera;
   std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
   {
@@ -165,25 +165,25 @@ CORSTATUS _Stop(CORHANDLE hXfer) {
     ++spXfer->ullStart;
     spXfer->cvIdle.notify_all();
   }
-  return _ArvStopCameraFor(tCamera, *spXfer, 0);
+  return ArvStopCameraFor(tCamera, *spXfer, 0);
 }
 
-CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
-  if (ulCount == 0) return _ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferStart: a start of 0 frames");
+CORSTATUS Start(CORHANDLE hXfer, uint32_t ulCount) {
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
+  if (ulCount == 0) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferStart: a start of 0 frames");
   tArvCamera &tCamera = *spXfer->spCamera;
   std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
   {
     std::lock_guard<std::mutex> lk(spXfer->mtx);
     if (!spXfer->bConnected) {
-      return _ArvFail(CORARV_KIND_NOT_CONNECTED, "CorXferStart: transfer 0x%08X is not connected", hXfer);
+      return ArvFail(CORARV_KIND_NOT_CONNECTED, "CorXferStart: transfer 0x%08X is not connected", hXfer);
     }
-    if (_Running(*spXfer)) {
-      return _ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferStart: transfer 0x%08X is running", hXfer);
+    if (Running(*spXfer)) {
+      return ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferStart: transfer 0x%08X is running", hXfer);
     }
   }
-  CORSTATUS ulStatus = _ArvPrepareCamera(tCamera);
+  CORSTATUS ulStatus = ArvPrepareCamera(tCamera);
   if (ulStatus != 0) return ulStatus;
   uint64_t ullStart = 0;
   {
@@ -193,9 +193,9 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
     spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
     // Taken after the camera stopped and before it is told to start: a
     // frame that began earlier is an old acquisition's.
-    spXfer->tStartTime = _ArvHostTimeNow();
+    spXfer->tStartTime = ArvHostTimeNow();
   }
-  ulStatus = _ArvStartCamera(tCamera, *spXfer, ullStart);
+  ulStatus = ArvStartCamera(tCamera, *spXfer, ullStart);
   if (ulStatus != 0) {
     std::lock_guard<std::mutex> lk(spXfer->mtx);
     if (spXfer->ullStart == ullStart) {
@@ -207,18 +207,18 @@ CORSTATUS _Start(CORHANDLE hXfer, uint32_t ulCount) {
   return ulStatus;
 }
 
-CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
+CORSTATUS Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   std::unique_lock<std::mutex> lk(spXfer->mtx);
   // From its own callback the transfer's current callback is the caller.
-  const bool bSelf = _ArvOnDeliveryThreadOf(*spXfer);
+  const bool bSelf = ArvOnDeliveryThreadOf(*spXfer);
   const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs);
   const bool bEnded = spXfer->cvIdle.wait_until(
-      lk, tDeadline, [&] { return !_Running(*spXfer) && (bSelf || !spXfer->bInCallback); });
+      lk, tDeadline, [&] { return !Running(*spXfer) && (bSelf || !spXfer->bInCallback); });
   if (bEnded) return 0;
   const tArvXferCounts &tCounts = spXfer->tCounts;
-  return _ArvFail(CORARV_KIND_TIMEOUT,
+  return ArvFail(CORARV_KIND_TIMEOUT,
                   "%s: the transfer did not end within %u ms (frames so far: %llu delivered, %llu incomplete, "
                   "%llu not asked for, %llu of another format)",
                   spXfer->spCamera->sDeviceId.c_str(), ulTimeoutMs,
@@ -230,12 +230,12 @@ CORSTATUS _Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
 
 }  // namespace
 
-void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream) {
-  _ArvStopCameraFor(*tXfer.spCamera, tXfer, 0);
+void ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream) {
+  ArvStopCameraFor(*tXfer.spCamera, tXfer, 0);
   if (ptStream == nullptr) return;
-  _ArvTraceStreamEnd(tXfer, ptStream);
+  ArvTraceStreamEnd(tXfer, ptStream);
   // The frame buffer reads its last frame also once the stream is gone.
-  _ArvTakeBackHeldFrame(*tXfer.spBuffer, ptStream);
+  ArvTakeBackHeldFrame(*tXfer.spBuffer, ptStream);
   g_object_unref(ptStream);
 }
 
@@ -245,13 +245,13 @@ CORSTATUS COR_CALL CorXferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hB
                               CORHANDLE *phXfer) {
   // The reserved argument is neither used nor checked.
   (void)pReserved;
-  return _XferNew(hServer, hDevice, hBuffer, phXfer);
+  return XferNew(hServer, hDevice, hBuffer, phXfer);
 }
 
 CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE hXfer, uint32_t ulEventType, CORCALLBACK pfnCallback,
                                            void *pContext) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   std::lock_guard<std::mutex> lk(spXfer->mtx);
   spXfer->ulEventType = ulEventType;
   spXfer->pfnCallback = pfnCallback;
@@ -260,8 +260,8 @@ CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE hXfer, uint32_t ulEventType
 }
 
 CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) {
-  const auto spXfer = _FindXfer(hXfer);
-  if (!spXfer) return _NoXfer(hXfer);
+  const auto spXfer = FindXfer(hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   // Kept only: the cycle mode the library sets is what transfers here do
   // anyway, one frame buffer overwritten by every frame.
   std::lock_guard<std::mutex> lk(spXfer->mtx);
@@ -269,16 +269,16 @@ CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulVal
   return 0;
 }
 
-CORSTATUS COR_CALL CorXferConnect(CORHANDLE hXfer) { return _Connect(hXfer); }
+CORSTATUS COR_CALL CorXferConnect(CORHANDLE hXfer) { return Connect(hXfer); }
 
-CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE hXfer) { return _Disconnect(hXfer); }
+CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE hXfer) { return Disconnect(hXfer); }
 
-CORSTATUS COR_CALL CorXferFree(CORHANDLE hXfer) { return _Free(hXfer); }
+CORSTATUS COR_CALL CorXferFree(CORHANDLE hXfer) { return Free(hXfer); }
 
-CORSTATUS COR_CALL CorXferStop(CORHANDLE hXfer) { return _Stop(hXfer); }
+CORSTATUS COR_CALL CorXferStop(CORHANDLE hXfer) { return Stop(hXfer); }
 
-CORSTATUS COR_CALL CorXferStart(CORHANDLE hXfer, uint32_t ulCount) { return _Start(hXfer, ulCount); }
+CORSTATUS COR_CALL CorXferStart(CORHANDLE hXfer, uint32_t ulCount) { return Start(hXfer, ulCount); }
 
-CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) { return _Wait(hXfer, ulTimeoutMs); }
+CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) { return Wait(hXfer, ulTimeoutMs); }
 
 }  // extern "C"

@@ -12,37 +12,37 @@
 
 /* The delivery loop of one connected transfer, run on a thread of its own
  * until the transfer is disconnected or freed. */
-void _ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer);
+void ArvDeliveryMain(std::shared_ptr<tArvXfer> spXfer);
 
 /* Aravis's stream callback, on Aravis's stream thread; the user data is
  * the transfer. */
-void _ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *ptBuffer);
+void ArvStreamEvent(void *pUserData, ArvStreamCallbackType eType, ArvBuffer *ptBuffer);
 
 /* True when the calling thread is that transfer's delivery thread. */
-bool _ArvOnDeliveryThreadOf(const tArvXfer &tXfer);
+bool ArvOnDeliveryThreadOf(const tArvXfer &tXfer);
 
 /* Before a stream goes: when the frame buffer holds a frame of that
  * stream, its image is copied into the frame buffer's own memory, where
  * reads find it from then on, and its buffer is given back to the stream.
  * A frame held from another stream stays. */
-void _ArvTakeBackHeldFrame(tArvBuffer &tFrame, ArvStream *ptStream);
+void ArvTakeBackHeldFrame(tArvBuffer &tFrame, ArvStream *ptStream);
 
 /* Tells the camera to acquire for start ullStart of the transfer, stopping
  * whatever it acquired before.  The caller holds the camera's mtxIo. */
-CORSTATUS _ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
+CORSTATUS ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
 
 /* Readies the camera for a new start: stops an acquisition still running
  * and puts it in continuous mode.  The caller holds the camera's mtxIo. */
-CORSTATUS _ArvPrepareCamera(tArvCamera &tCamera);
+CORSTATUS ArvPrepareCamera(tArvCamera &tCamera);
 
 /* Stops the camera's acquisition if it runs for that transfer (and, with
  * ullStart non-zero, for that start of it).  The caller holds mtxIo. */
-CORSTATUS _ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
+CORSTATUS ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
 
 /* Ends a transfer's stream after its delivery thread has ended: stops the
  * camera if it still acquires for the transfer, takes back the frame the
  * frame buffer holds from the stream, then destroys the stream, which ends
  * Aravis's stream thread and frees the buffers still queued. */
-void _ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream);
+void ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_ARV_XFER_H */

@@ -78,8 +78,8 @@ struct tCameraCounts {
 /* The camera (1-based, as the namespace script numbers them) whose link
  * loses packets, 0 for none. */
 size_t LossyCamera() {
-  if (_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0) == 0) return 0;
-  return static_cast<size_t>(_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOSSY_CAMERA, 0));
+  if (ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0) == 0) return 0;
+  return static_cast<size_t>(ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOSSY_CAMERA, 0));
 }
 
 /* The camera number in a device id "...FNK<k>", 0 when it has none. */
@@ -94,7 +94,7 @@ size_t CameraNumber(const std::string &sDeviceId) {
 void Report(benchmark::State &tState, const std::vector<std::string> &asDeviceIds,
              const std::vector<tCameraCounts> &atBefore, const std::vector<tCameraCounts> &atAfter,
              const tCpuClock &tBefore, const tCpuClock &tAfter) {
-  const double dSeconds = _ArvBenchWallSeconds(tBefore, tAfter);
+  const double dSeconds = ArvBenchWallSeconds(tBefore, tAfter);
   const size_t ulLossy = LossyCamera();
   double dMin = -1.0, dSum = 0.0, dLossy = 0.0;
   uint64_t ullFrames = 0, ullIncomplete = 0, ullResent = 0;
@@ -121,15 +121,15 @@ void Report(benchmark::State &tState, const std::vector<std::string> &asDeviceId
   tState.counters[kszIncomplete] = static_cast<double>(ullIncomplete);
   tState.counters[kszResent] = static_cast<double>(ullResent);
   tState.counters[kszCpuPerFrame] =
-      ullFrames != 0 ? _ArvBenchCpuSeconds(tBefore, tAfter) * kdUsPerSecond / static_cast<double>(ullFrames) : 0.0;
+      ullFrames != 0 ? ArvBenchCpuSeconds(tBefore, tAfter) * kdUsPerSecond / static_cast<double>(ullFrames) : 0.0;
   if (ullFrames == 0) tState.SkipWithError("no frame arrived");
 }
 
 /* Both runs start from the same cameras. */
 bool ConfigureAll(benchmark::State &tState, std::vector<std::string> *pasDeviceIds) {
-  if (!_ArvBenchFindCameras(tState, kulCameras, pasDeviceIds)) return false;
+  if (!ArvBenchFindCameras(tState, kulCameras, pasDeviceIds)) return false;
   for (const std::string &sDeviceId : *pasDeviceIds) {
-    ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
+    ArvCamera *ptCamera = ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
     if (ptCamera == nullptr) return false;
     g_object_unref(ptCamera);
   }
@@ -178,7 +178,7 @@ void FennickAll(benchmark::State &tState) {
   for (size_t s = 0; s < kulCameras; ++s) {
     aptHosts.push_back(std::make_unique<tArvBenchHost>());
     const tCamInfo &tInfo = s_tRecord.atCamInfo[s];
-    _ArvBenchMakeHost(aptHosts.back().get(), static_cast<int16_t>(s), tInfo.iWidth, tInfo.iHeight, kExposureMs,
+    ArvBenchMakeHost(aptHosts.back().get(), static_cast<int16_t>(s), tInfo.iWidth, tInfo.iHeight, kExposureMs,
                       kTimeoutS, kRateHz);
   }
 
@@ -201,10 +201,10 @@ void FennickAll(benchmark::State &tState) {
     std::this_thread::sleep_for(kWarmUp);
     std::vector<tCameraCounts> atBefore, atAfter;
     CountFennick(s_tRecord, &atBefore);
-    const tCpuClock tBefore = _ArvBenchNow();
+    const tCpuClock tBefore = ArvBenchNow();
     std::this_thread::sleep_for(kMeasured);
     CountFennick(s_tRecord, &atAfter);
-    const tCpuClock tAfter = _ArvBenchNow();
+    const tCpuClock tAfter = ArvBenchNow();
     bStop.store(true);
     for (std::thread &thDriver : athDrivers) thDriver.join();
     ztGenieLiveAcquire(&aptHosts[kulLiveCamera]->tObj, kbStop, 0, &iStatus, &s_tRecord);
@@ -256,7 +256,7 @@ void AravisDirect(benchmark::State &tState) {
   bool bReady = true;
   for (const std::string &sDeviceId : asDeviceIds) {
     auto ptCam = std::make_unique<tDirectCamera>();
-    ptCam->ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
+    ptCam->ptCamera = ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
     if (ptCam->ptCamera == nullptr) {
       bReady = false;
       break;
@@ -288,10 +288,10 @@ void AravisDirect(benchmark::State &tState) {
     std::this_thread::sleep_for(kWarmUp);
     std::vector<tCameraCounts> atBefore, atAfter;
     CountDirect(aptCams, &atBefore);
-    const tCpuClock tBefore = _ArvBenchNow();
+    const tCpuClock tBefore = ArvBenchNow();
     std::this_thread::sleep_for(kMeasured);
     CountDirect(aptCams, &atAfter);
-    const tCpuClock tAfter = _ArvBenchNow();
+    const tCpuClock tAfter = ArvBenchNow();
     bStop.store(true);
     for (auto &ptCam : aptCams) {
       ptCam->thTaker.join();
@@ -339,14 +339,14 @@ constexpr tBenchFigure katLossyFigures[] = {
 }  // namespace
 
 int main(int argc, char **argv) {
-  printf("camera library: %s\n", _ArvBenchCameraLibrary().c_str());
+  printf("camera library: %s\n", ArvBenchCameraLibrary().c_str());
   benchmark::RegisterBenchmark(kszFennickRun, FennickAll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(kszDirectRun, AravisDirect)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   if (LossyCamera() != 0) {
-    return _BenchMain(argc, argv, katLossyFigures, sizeof(katLossyFigures) / sizeof(katLossyFigures[0]));
+    return BenchMain(argc, argv, katLossyFigures, sizeof(katLossyFigures) / sizeof(katLossyFigures[0]));
   }
-  return _BenchMain(argc, argv, katFigures, sizeof(katFigures) / sizeof(katFigures[0]));
+  return BenchMain(argc, argv, katFigures, sizeof(katFigures) / sizeof(katFigures[0]));
 }

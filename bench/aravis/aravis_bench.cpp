@@ -48,13 +48,13 @@ constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
 constexpr char kszIncomplete[] = "incomplete_frames";
 
 /* Sets the run's counters from the frames counted between two clocks. */
-void _Report(benchmark::State &tState, const tCpuClock &tBefore, const tCpuClock &tAfter, uint64_t ullFrames,
+void Report(benchmark::State &tState, const tCpuClock &tBefore, const tCpuClock &tAfter, uint64_t ullFrames,
              uint64_t ullIncomplete) {
-  const double dSeconds = _ArvBenchWallSeconds(tBefore, tAfter);
+  const double dSeconds = ArvBenchWallSeconds(tBefore, tAfter);
   const double dFrames = static_cast<double>(ullFrames);
   tState.counters[kszFps] = dFrames / dSeconds;
   tState.counters[kszCpuPerFrame] =
-      ullFrames != 0 ? _ArvBenchCpuSeconds(tBefore, tAfter) * kdUsPerSecond / dFrames : 0.0;
+      ullFrames != 0 ? ArvBenchCpuSeconds(tBefore, tAfter) * kdUsPerSecond / dFrames : 0.0;
   tState.counters[kszIncomplete] = static_cast<double>(ullIncomplete);
   if (ullFrames == 0) tState.SkipWithError("no frame arrived");
 }
@@ -62,17 +62,17 @@ void _Report(benchmark::State &tState, const tCpuClock &tBefore, const tCpuClock
 constexpr tArvBenchCameraSetup ktSetup = {kWidth, kHeight, kRateHz, kExposureUs};
 
 /* The one camera's device id, after the namespace check. */
-bool _FindCamera(benchmark::State &tState, std::string *psDeviceId) {
+bool FindCamera(benchmark::State &tState, std::string *psDeviceId) {
   std::vector<std::string> asDeviceIds;
-  if (!_ArvBenchFindCameras(tState, 1, &asDeviceIds)) return false;
+  if (!ArvBenchFindCameras(tState, 1, &asDeviceIds)) return false;
   *psDeviceId = asDeviceIds[0];
   return true;
 }
 
-void _FennickLive(benchmark::State &tState) {
+void FennickLive(benchmark::State &tState) {
   std::string sDeviceId;
-  if (!_FindCamera(tState, &sDeviceId)) return;
-  ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
+  if (!FindCamera(tState, &sDeviceId)) return;
+  ArvCamera *ptCamera = ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
   if (ptCamera == nullptr) return;
   // Fennick takes the camera's control channel itself.
   g_object_unref(ptCamera);
@@ -85,7 +85,7 @@ void _FennickLive(benchmark::State &tState) {
     return;
   }
   tArvBenchHost tHost;
-  _ArvBenchMakeHost(&tHost, 0, iWidth, iHeight, kExposureMs, kTimeoutS, kRateHz);
+  ArvBenchMakeHost(&tHost, 0, iWidth, iHeight, kExposureMs, kTimeoutS, kRateHz);
   tAcqObject &tObj = tHost.tObj;
   const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;
 
@@ -98,21 +98,21 @@ void _FennickLive(benchmark::State &tState) {
     std::this_thread::sleep_for(kWarmUp);
     CorArvXferCounts tFirst{}, tLast{};
     CorArvGetXferCounts(hXfer, &tFirst);
-    const tCpuClock tBefore = _ArvBenchNow();
+    const tCpuClock tBefore = ArvBenchNow();
     std::this_thread::sleep_for(kMeasured);
     CorArvGetXferCounts(hXfer, &tLast);
-    const tCpuClock tAfter = _ArvBenchNow();
+    const tCpuClock tAfter = ArvBenchNow();
     ztGenieLiveAcquire(&tObj, 0, 0, &iStatus, &s_tGenie);
-    _Report(tState, tBefore, tAfter, tLast.ullDelivered - tFirst.ullDelivered,
+    Report(tState, tBefore, tAfter, tLast.ullDelivered - tFirst.ullDelivered,
             tLast.ullIncomplete - tFirst.ullIncomplete);
   }
   ztGenieTearDown(&s_tGenie);
 }
 
-void _AravisDirect(benchmark::State &tState) {
+void AravisDirect(benchmark::State &tState) {
   std::string sDeviceId;
-  if (!_FindCamera(tState, &sDeviceId)) return;
-  ArvCamera *ptCamera = _ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
+  if (!FindCamera(tState, &sDeviceId)) return;
+  ArvCamera *ptCamera = ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
   if (ptCamera == nullptr) return;
   GError *ptError = nullptr;
   const guint uiPayload = arv_camera_get_payload(ptCamera, &ptError);
@@ -137,7 +137,7 @@ void _AravisDirect(benchmark::State &tState) {
       if (!bMeasuring && tNow - tStart >= kWarmUp) {
         bMeasuring = true;
         ullFrames = ullIncomplete = 0;
-        tBefore = _ArvBenchNow();
+        tBefore = ArvBenchNow();
       }
       if (tNow - tStart >= kWarmUp + kMeasured) break;
       ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptStream, kullPopTimeoutUs);
@@ -152,9 +152,9 @@ void _AravisDirect(benchmark::State &tState) {
       }
       arv_stream_push_buffer(ptStream, ptBuffer);
     }
-    const tCpuClock tAfter = _ArvBenchNow();
+    const tCpuClock tAfter = ArvBenchNow();
     arv_camera_stop_acquisition(ptCamera, nullptr);
-    _Report(tState, tBefore, tAfter, ullFrames, ullIncomplete);
+    Report(tState, tBefore, tAfter, ullFrames, ullIncomplete);
   }
   g_object_unref(ptStream);
   g_object_unref(ptCamera);
@@ -172,14 +172,14 @@ constexpr uint32_t kulFigures = sizeof(katFigures) / sizeof(katFigures[0]);
 }  // namespace
 
 int main(int argc, char **argv) {
-  printf("camera library: %s\n", _ArvBenchCameraLibrary().c_str());
-  benchmark::RegisterBenchmark("aravis/fennick_live", _FennickLive)
+  printf("camera library: %s\n", ArvBenchCameraLibrary().c_str());
+  benchmark::RegisterBenchmark("aravis/fennick_live", FennickLive)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("aravis/aravis_direct", _AravisDirect)
+  benchmark::RegisterBenchmark("aravis/aravis_direct", AravisDirect)
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  return _BenchMain(argc, argv, katFigures, kulFigures);
+  return BenchMain(argc, argv, katFigures, kulFigures);
 }

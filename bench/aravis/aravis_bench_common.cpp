@@ -15,7 +15,7 @@ constexpr char kszUsbInterface[] = "USB3Vision";
 constexpr char kszCameraLibrary[] = "libCorAPI.so";
 constexpr gint kiFakePacketSize = 1400;  // the simulated camera's own packet size
 
-int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
+int FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
   (void)ulSize;
   if (ptInfo->dlpi_name != nullptr && strstr(ptInfo->dlpi_name, kszCameraLibrary) != nullptr) {
     *static_cast<std::string *>(pData) = ptInfo->dlpi_name;
@@ -26,30 +26,30 @@ int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) 
 
 }  // namespace
 
-tCpuClock _ArvBenchNow() {
+tCpuClock ArvBenchNow() {
   timespec tCpu{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &tCpu);
   return {static_cast<double>(tCpu.tv_sec) + static_cast<double>(tCpu.tv_nsec) / kdNsPerSecond,
           std::chrono::steady_clock::now()};
 }
 
-double _ArvBenchWallSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter) {
+double ArvBenchWallSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter) {
   return std::chrono::duration<double>(tAfter.tWall - tBefore.tWall).count();
 }
 
-double _ArvBenchCpuSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter) {
+double ArvBenchCpuSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter) {
   return tAfter.dCpuSeconds - tBefore.dCpuSeconds;
 }
 
-std::string _ArvBenchCameraLibrary() {
+std::string ArvBenchCameraLibrary() {
   std::string sCameraLibrary = "(not found)";
-  dl_iterate_phdr(_FindCameraLibrary, &sCameraLibrary);
+  dl_iterate_phdr(FindCameraLibrary, &sCameraLibrary);
   return sCameraLibrary;
 }
 
-bool _ArvBenchFindCameras(benchmark::State &tState, size_t ulWant, std::vector<std::string> *pasDeviceIds) {
+bool ArvBenchFindCameras(benchmark::State &tState, size_t ulWant, std::vector<std::string> *pasDeviceIds) {
   char szWhy[kulWhySize];
-  if (_ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
+  if (ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
     tState.SkipWithError(szWhy);
     return false;
   }
@@ -68,7 +68,7 @@ bool _ArvBenchFindCameras(benchmark::State &tState, size_t ulWant, std::vector<s
   return true;
 }
 
-ArvCamera *_ArvBenchOpenConfigured(benchmark::State &tState, const std::string &sDeviceId,
+ArvCamera *ArvBenchOpenConfigured(benchmark::State &tState, const std::string &sDeviceId,
                                    const tArvBenchCameraSetup &tSetup) {
   GError *ptError = nullptr;
   ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
@@ -94,7 +94,7 @@ ArvCamera *_ArvBenchOpenConfigured(benchmark::State &tState, const std::string &
   return ptCamera;
 }
 
-void _ArvBenchMakeHost(tArvBenchHost *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
+void ArvBenchMakeHost(tArvBenchHost *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
                        double dTimeoutS, int32_t iLiveMaxRateHz) {
   ptHost->abImage.assign(static_cast<size_t>(iWidth) * iHeight, 0);
   ptHost->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;

@@ -20,20 +20,20 @@ struct tCpuClock {
   std::chrono::steady_clock::time_point tWall;
 };
 
-tCpuClock _ArvBenchNow();
+tCpuClock ArvBenchNow();
 
 /* Wall seconds and CPU seconds between two moments. */
-double _ArvBenchWallSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter);
-double _ArvBenchCpuSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter);
+double ArvBenchWallSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter);
+double ArvBenchCpuSeconds(const tCpuClock &tBefore, const tCpuClock &tAfter);
 
 /* Where the loader found libCorAPI.so, so the output shows which library
  * a run used. */
-std::string _ArvBenchCameraLibrary();
+std::string ArvBenchCameraLibrary();
 
 /* The device ids of the simulated cameras, in discovery order, after the
  * namespace check; the run is skipped with the reason when there are
  * fewer than ulWant. */
-bool _ArvBenchFindCameras(benchmark::State &tState, size_t ulWant, std::vector<std::string> *pasDeviceIds);
+bool ArvBenchFindCameras(benchmark::State &tState, size_t ulWant, std::vector<std::string> *pasDeviceIds);
 
 /* What every camera is given before a run. */
 struct tArvBenchCameraSetup {
@@ -45,7 +45,7 @@ struct tArvBenchCameraSetup {
 
 /* Opens a camera and gives it the setup, Mono8 and a free-running
  * trigger; null after skipping the run with Aravis's message. */
-ArvCamera *_ArvBenchOpenConfigured(benchmark::State &tState, const std::string &sDeviceId,
+ArvCamera *ArvBenchOpenConfigured(benchmark::State &tState, const std::string &sDeviceId,
                                    const tArvBenchCameraSetup &tSetup);
 
 /* One host camera of Fennick's runs: the records a host lays out, and its
@@ -61,7 +61,7 @@ struct tArvBenchHost {
 
 /* Makes a valid host object for host camera nHostCam with an image of
  * iWidth x iHeight bytes and those settings. */
-void _ArvBenchMakeHost(tArvBenchHost *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
+void ArvBenchMakeHost(tArvBenchHost *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
                        double dTimeoutS, int32_t iLiveMaxRateHz);
 
 #endif

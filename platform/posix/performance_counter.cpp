@@ -17,7 +17,7 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 // the counter.
 BOOL s_bCounterAvailable = TRUE;
 
-BOOL _CounterAvailable() { return __atomic_load_n(&s_bCounterAvailable, __ATOMIC_SEQ_CST); }
+BOOL CounterAvailable() { return __atomic_load_n(&s_bCounterAvailable, __ATOMIC_SEQ_CST); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void StandInSetPerformanceCounterAvailable(BOOL bAvailable) {
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER *pFrequency) {
   if (pFrequency == nullptr) return FALSE;
-  if (!_CounterAvailable()) {
+  if (!CounterAvailable()) {
     pFrequency->QuadPart = 0;
     return FALSE;
   }
@@ -38,7 +38,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER *pFrequency) {
 BOOL QueryPerformanceCounter(LARGE_INTEGER *pCount) {
   if (pCount == nullptr) return FALSE;
   struct timespec tNow;
-  if (!_CounterAvailable() || clock_gettime(CLOCK_MONOTONIC, &tNow) != 0) {
+  if (!CounterAvailable() || clock_gettime(CLOCK_MONOTONIC, &tNow) != 0) {
     pCount->QuadPart = 0;
     return FALSE;
   }

@@ -17,10 +17,10 @@ bool s_bExpedited = false;
 pthread_key_t s_tExitKey;
 bool s_bExitKey = false;
 
-long _Membarrier(int iCommand) { return syscall(__NR_membarrier, iCommand, 0, 0); }
+long Membarrier(int iCommand) { return syscall(__NR_membarrier, iCommand, 0, 0); }
 
-void _OnExit(void *pRecord) {
-  _SimThreadEnded(static_cast<tSimThreadRecord *>(pRecord));
+void OnExit(void *pRecord) {
+  SimThreadEnded(static_cast<tSimThreadRecord *>(pRecord));
   // A destructor of another key that calls the simulator after this one
   // gets a record of its own (and this key's destructor runs again).
   t_ptSimThreadRecord = nullptr;
@@ -28,19 +28,19 @@ void _OnExit(void *pRecord) {
 
 }  // namespace
 
-bool _SimOsSetUp() {
-  s_bExitKey = pthread_key_create(&s_tExitKey, _OnExit) == 0;
-  s_bExpedited = _Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+bool SimOsSetUp() {
+  s_bExitKey = pthread_key_create(&s_tExitKey, OnExit) == 0;
+  s_bExpedited = Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
   return s_bExpedited;
 }
 
-void _SimProcessBarrier() {
+void SimProcessBarrier() {
   // Without it readers publish with a sequentially consistent exchange, and
   // the writer's own store and loads, sequentially consistent too, complete
   // the pair.
-  if (s_bExpedited) _Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+  if (s_bExpedited) Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
 }
 
-bool _SimCallAtThreadEnd(tSimThreadRecord *ptRecord) {
+bool SimCallAtThreadEnd(tSimThreadRecord *ptRecord) {
   return s_bExitKey && pthread_setspecific(s_tExitKey, ptRecord) == 0;
 }

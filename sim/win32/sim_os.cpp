@@ -12,11 +12,11 @@
 
 #include "sim_threads.h"
 
-bool _SimOsSetUp() { return true; }
+bool SimOsSetUp() { return true; }
 
-void _SimProcessBarrier() { FlushProcessWriteBuffers(); }
+void SimProcessBarrier() { FlushProcessWriteBuffers(); }
 
-bool _SimCallAtThreadEnd(tSimThreadRecord *ptRecord) {
+bool SimCallAtThreadEnd(tSimThreadRecord *ptRecord) {
   (void)ptRecord;
   return false;
 }

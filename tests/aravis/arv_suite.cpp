@@ -27,11 +27,11 @@ constexpr char kszUsbInterface[] = "USB3Vision";
 constexpr char kszFixtureFormat[] = "Mono8";
 constexpr gint kFakePacketSize = 1400;  // the simulated camera's own packet size
 
-void FENNICK_CDECL _OnDone(tAcqObject *ptObj, int32_t lUserVal) { DoneRecorder::OnDone(ptObj, lUserVal); }
+void FENNICK_CDECL OnDone(tAcqObject *ptObj, int32_t lUserVal) { DoneRecorder::OnDone(ptObj, lUserVal); }
 
 /* The simulated cameras' device ids, in Aravis's discovery order, found
  * once per run: the cameras do not change while the suite runs. */
-const std::vector<std::string> &_DiscoveredIds() {
+const std::vector<std::string> &DiscoveredIds() {
   static std::once_flag s_tOnce;
   static std::vector<std::string> s_asIds;
   std::call_once(s_tOnce, [] {
@@ -45,7 +45,7 @@ const std::vector<std::string> &_DiscoveredIds() {
 /* Gives a camera its size and the fixture's exposure, gain, frame rate and
  * trigger, through a connection of its own that takes the control channel
  * and lets go of it again. */
-bool _ResetCamera(const std::string &sDeviceId, const CameraSize &tSize, std::string *psError) {
+bool ResetCamera(const std::string &sDeviceId, const CameraSize &tSize, std::string *psError) {
   GError *ptError = nullptr;
   ArvCamera *ptCamera = arv_camera_new(sDeviceId.c_str(), &ptError);
   if (ptCamera == nullptr) {
@@ -140,25 +140,25 @@ bool SetPixelFormat(const std::string &sDeviceId, const char *szFormat, std::str
   return bOk;
 }
 
-int ArvSuite::ExpectedCameras() { return _ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_CAMERAS, 0); }
+int ArvSuite::ExpectedCameras() { return ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_CAMERAS, 0); }
 
 void ArvSuite::SetUp() {
   char szWhy[kulWhySize];
-  const eArvNetnsVerdict eVerdict = _ArvNetnsCheck(szWhy, sizeof(szWhy));
+  const eArvNetnsVerdict eVerdict = ArvNetnsCheck(szWhy, sizeof(szWhy));
   if (eVerdict == kArvNetnsNotRoot) GTEST_SKIP() << szWhy;
   // As root outside the namespaces nothing may touch the network: a
   // failure, so that a run that should have cameras does not pass empty.
   ASSERT_EQ(eVerdict, kArvNetnsInside) << szWhy;
 
-  m_asDeviceIds = _DiscoveredIds();
+  m_asDeviceIds = DiscoveredIds();
   ASSERT_EQ(static_cast<int>(m_asDeviceIds.size()), ExpectedCameras()) << "cameras Aravis discovered";
   for (const std::string &sDeviceId : m_asDeviceIds) {
     std::string sError;
-    ASSERT_TRUE(_ResetCamera(sDeviceId, SizeFor(sDeviceId), &sError)) << sError;
+    ASSERT_TRUE(ResetCamera(sDeviceId, SizeFor(sDeviceId), &sError)) << sError;
   }
   DoneRecorder::Clear();
   m_tGenie = tGenie{};
-  m_tGenie.pfnAcqDone = &_OnDone;
+  m_tGenie.pfnAcqDone = &OnDone;
 }
 
 void ArvSuite::TearDown() { TearDownFennick(); }

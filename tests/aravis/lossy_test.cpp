@@ -26,7 +26,7 @@ class Lossy : public ArvSuite, public ::testing::WithParamInterface<LossCase> {
   void SetUp() override {
     ArvSuite::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_GT(_ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0), 0)
+    ASSERT_GT(ArvNetnsEnvInt(FENNICK_ARAVIS_ENV_LOST, 0), 0)
         << "these tests need cameras that drop packets: scripts/aravis-netns.sh --lost-ratio";
   }
   void TearDown() override {

@@ -17,7 +17,7 @@ constexpr char kszSkippedLine[] = "aravis integration suite skipped: %s\n";
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
   char szWhy[kulWhySize];
-  const eArvNetnsVerdict eVerdict = _ArvNetnsCheck(szWhy, sizeof(szWhy));
+  const eArvNetnsVerdict eVerdict = ArvNetnsCheck(szWhy, sizeof(szWhy));
   if (eVerdict == kArvNetnsNotRoot) printf(kszSkippedLine, szWhy);
   const int iResult = RUN_ALL_TESTS();
   // A filter that matches nothing would otherwise pass as a run.

@@ -98,31 +98,31 @@ struct tFuzzObject {
 tGenie s_tGenie;
 tFuzzObject s_atObjects[kiObjects];
 
-[[noreturn]] void _Broken(const char *szWhat, int64_t llGot, int64_t llWant) {
+[[noreturn]] void Broken(const char *szWhat, int64_t llGot, int64_t llWant) {
   fprintf(stderr, "genie_fuzz: %s: got %lld, want %lld\n", szWhat, static_cast<long long>(llGot),
           static_cast<long long>(llWant));
   abort();
 }
 
-void _Expect(bool bOk, const char *szWhat, int64_t llGot = 0, int64_t llWant = 0) {
-  if (!bOk) _Broken(szWhat, llGot, llWant);
+void Expect(bool bOk, const char *szWhat, int64_t llGot = 0, int64_t llWant = 0) {
+  if (!bOk) Broken(szWhat, llGot, llWant);
 }
 
-bool _In(int32_t iValue, std::initializer_list<int32_t> ilAllowed) {
+bool IsOneOf(int32_t iValue, std::initializer_list<int32_t> ilAllowed) {
   for (int32_t iAllowed : ilAllowed) {
     if (iValue == iAllowed) return true;
   }
   return false;
 }
 
-void _ExpectAcquireStatus(int32_t iStatus) {
-  _Expect(_In(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NOT_SET_UP, GENIE_STATUS_TIMEOUT,
+void ExpectAcquireStatus(int32_t iStatus) {
+  Expect(IsOneOf(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NOT_SET_UP, GENIE_STATUS_TIMEOUT,
                         GENIE_STATUS_NO_SLOT, GENIE_STATUS_LIVE}),
           "status word of an acquisition export", iStatus);
 }
 
 /* The user values of the acquisitions pending now. */
-std::vector<int32_t> _PendingUserValues() {
+std::vector<int32_t> PendingUserValues() {
   std::vector<int32_t> alUserVals;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
     if (AtomicLoad(&tEntry.bPending) != 0) alUserVals.push_back(AtomicLoad(&tEntry.lUserVal));
@@ -136,8 +136,8 @@ std::vector<int32_t> _PendingUserValues() {
  * export, also between two readings here, so each acquisition is judged by
  * the ledger's own record of it rather than by counts taken before and
  * after. */
-uint64_t _Dropped(const std::vector<int32_t> &alWerePending) {
-  const std::vector<int32_t> alStillPending = _PendingUserValues();
+uint64_t Dropped(const std::vector<int32_t> &alWerePending) {
+  const std::vector<int32_t> alStillPending = PendingUserValues();
   uint64_t ullDropped = 0;
   for (const int32_t lUserVal : alWerePending) {
     const bool bStill = std::find(alStillPending.begin(), alStillPending.end(), lUserVal) != alStillPending.end();
@@ -147,15 +147,15 @@ uint64_t _Dropped(const std::vector<int32_t> &alWerePending) {
 }
 
 /* Teardown, counting the pending frames it drops without a callback. */
-void _TearDown(uint64_t *pullDropped) {
-  const std::vector<int32_t> alPending = _PendingUserValues();
-  _Expect(ztGenieTearDown(&s_tGenie) == 0, "teardown's result");
-  *pullDropped += _Dropped(alPending);
+void TearDown(uint64_t *pullDropped) {
+  const std::vector<int32_t> alPending = PendingUserValues();
+  Expect(ztGenieTearDown(&s_tGenie) == 0, "teardown's result");
+  *pullDropped += Dropped(alPending);
 }
 
 /* True when the library holds the object: it runs the live acquisition or
  * has a frame pending.  Such an object keeps its pointers. */
-bool _Held(const tAcqObject *ptObj) {
+bool Held(const tAcqObject *ptObj) {
   if (AtomicLoad(&s_tGenie.bLive) != 0 && AtomicLoad(&s_tGenie.ptLiveObj) == ptObj) return true;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
     if (AtomicLoad(&tEntry.bPending) != 0 && AtomicLoad(&tEntry.ptAcqObj) == ptObj) return true;
@@ -165,7 +165,7 @@ bool _Held(const tAcqObject *ptObj) {
 
 /* Gives the object an image of the descriptor's shape, with memory of
  * exactly the span the descriptor names (one byte when it names none). */
-void _ShapeImage(tFuzzObject *ptFo, int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow) {
+void ShapeImage(tFuzzObject *ptFo, int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow) {
   int64_t llLow = 0;
   int64_t llHigh = 1;
   if (iRows > 0 && iRowLen > 0) {
@@ -185,7 +185,7 @@ void _ShapeImage(tFuzzObject *ptFo, int32_t iRowLen, int32_t iRows, int32_t iPit
   ptFo->tImage.iFirstRow = iFirstRow;
 }
 
-void _ResetObject(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
+void ResetObject(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
   ptFo->tObj = tAcqObject{};
   ptFo->tSettings = tCamSettings{};
   ptFo->tImage = tImageDesc{};
@@ -201,11 +201,11 @@ void _ResetObject(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
   ptFo->tSettings.ptLiveView = &ptFo->tView;
   ptFo->tView.ptLiveState = &ptFo->tState;
   ptFo->tView.iLiveMaxRate = ptIn->ConsumeIntegral<int32_t>();
-  _ShapeImage(ptFo, static_cast<int32_t>(kulMaxWidth), static_cast<int32_t>(kulMaxHeight),
+  ShapeImage(ptFo, static_cast<int32_t>(kulMaxWidth), static_cast<int32_t>(kulMaxHeight),
               static_cast<int32_t>(kulMaxWidth), 0);
 }
 
-void _UseCameras(FuzzedDataProvider *ptIn) {
+void UseCameras(FuzzedDataProvider *ptIn) {
   const uint32_t ulCameras = ptIn->ConsumeIntegralInRange<uint32_t>(0, kulMaxCameras);
   CorSimCameraConfig atConfig[kulMaxCameras];
   for (uint32_t c = 0; c < ulCameras; ++c) {
@@ -216,10 +216,10 @@ void _UseCameras(FuzzedDataProvider *ptIn) {
     // The MAC's last digit from the input, so that the order of the slots varies.
     atConfig[c].szMAC[16] = static_cast<char>('0' + ptIn->ConsumeIntegralInRange<int32_t>(0, 9));
   }
-  _Expect(CorSimSetCameras(ulCameras, atConfig) == 0, "the cameras could not be configured");
+  Expect(CorSimSetCameras(ulCameras, atConfig) == 0, "the cameras could not be configured");
 }
 
-void _Order(FuzzedDataProvider *ptIn, uint64_t *pullDropped) {
+void Order(FuzzedDataProvider *ptIn, uint64_t *pullDropped) {
   tCamInfo atOrder[GENIE_MAX_CAMS];
   if (ptIn->ConsumeBool()) {
     // Raw bytes, most of which the order refuses.
@@ -237,12 +237,12 @@ void _Order(FuzzedDataProvider *ptIn, uint64_t *pullDropped) {
   }
   // The order completes pending frames or, for an object given up, drops
   // them; it starts none.
-  const std::vector<int32_t> alPending = _PendingUserValues();
-  _Expect(_ztGenieOrder(&s_tGenie, atOrder) == 0, "the order's result");
-  *pullDropped += _Dropped(alPending);
+  const std::vector<int32_t> alPending = PendingUserValues();
+  Expect(_ztGenieOrder(&s_tGenie, atOrder) == 0, "the order's result");
+  *pullDropped += Dropped(alPending);
 }
 
-void _SetValue(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
+void SetValue(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
   tCamSettings &tSettings = ptFo->tSettings;
   switch (ptIn->ConsumeIntegralInRange<int32_t>(0, 7)) {
     case 0: tSettings.nHostCam = ptIn->ConsumeIntegral<int16_t>(); break;
@@ -257,7 +257,7 @@ void _SetValue(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
 }
 
 /* Nulls or restores one pointer of an object, when bMay. */
-void _SetPointer(tFuzzObject *ptFo, FuzzedDataProvider *ptIn, bool bMay) {
+void SetPointer(tFuzzObject *ptFo, FuzzedDataProvider *ptIn, bool bMay) {
   const bool bNull = ptIn->ConsumeBool();
   const int32_t iPointer = ptIn->ConsumeIntegralInRange<int32_t>(0, 4);
   if (!bMay) return;
@@ -270,7 +270,7 @@ void _SetPointer(tFuzzObject *ptFo, FuzzedDataProvider *ptIn, bool bMay) {
   }
 }
 
-void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStarts, uint64_t *pullDropped) {
+void RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStarts, uint64_t *pullDropped) {
   const eCommand eCmd = static_cast<eCommand>(ptIn->ConsumeIntegralInRange<int32_t>(0, kCmdCount - 1));
   tFuzzObject *ptFo = &s_atObjects[ptIn->ConsumeIntegralInRange<int32_t>(0, kiObjects - 1)];
   tAcqObject *ptObj = ptIn->ConsumeProbability<float>() < 0.05f ? nullptr : &ptFo->tObj;
@@ -285,50 +285,50 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
     case kCmdSetup: {
       // A host tears a record down before it sets it up again (or after a
       // camera order reopened slots of a torn-down record).
-      if (*pbSetUp) _TearDown(pullDropped);
+      if (*pbSetUp) TearDown(pullDropped);
       int32_t iWidth = kiUnwritten;
       const int32_t iResult = ztGenieSetup(0, ptIn->ConsumeBool() ? &iWidth : nullptr, &iWidth, &s_tGenie);
-      _Expect(iResult == 0 || iResult == -1, "set-up's result", iResult);
+      Expect(iResult == 0 || iResult == -1, "set-up's result", iResult);
       *pbSetUp = true;
       break;
     }
     case kCmdTearDown:
-      _TearDown(pullDropped);
+      TearDown(pullDropped);
       *pbSetUp = false;
       break;
     case kCmdAcquire: {
       const int32_t lUserVal = LedgerNewUserValue(ptObj);
       ztGenieAcquire(ptObj, ptIn->ConsumeBool() ? 1 : 0, lUserVal, piStatus, &s_tGenie);
-      _ExpectAcquireStatus(iStatus);
+      ExpectAcquireStatus(iStatus);
       break;
     }
     case kCmdWait: {
       const int32_t iResult = ztGenieWaitAcquire(ptObj, 0, 0, piStatus, &s_tGenie);
-      _Expect(iResult == 0 || iResult == -1, "wait's result", iResult);
-      _ExpectAcquireStatus(iStatus);
+      Expect(iResult == 0 || iResult == -1, "wait's result", iResult);
+      ExpectAcquireStatus(iStatus);
       break;
     }
     case kCmdStatus: {
       int32_t iState = kiUnwritten;
       const int32_t iResult = ztGenieAcquireStatus(ptObj, ptIn->ConsumeBool() ? &iState : nullptr, piStatus, &s_tGenie);
-      _Expect(_In(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER}), "error word", iStatus);
-      _Expect(_In(iState, {kiUnwritten, GENIE_STATE_IDLE, GENIE_STATE_LIVE, GENIE_STATE_PENDING}), "state word", iState);
-      _Expect(iResult == 0 || iResult == -1, "status export's result", iResult);
+      Expect(IsOneOf(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER}), "error word", iStatus);
+      Expect(IsOneOf(iState, {kiUnwritten, GENIE_STATE_IDLE, GENIE_STATE_LIVE, GENIE_STATE_PENDING}), "state word", iState);
+      Expect(iResult == 0 || iResult == -1, "status export's result", iResult);
       break;
     }
     case kCmdLiveStart:
       if (++*pulLiveStarts > kulMaxLiveStarts) break;
       ztGenieLiveAcquire(ptObj, 1, LedgerNewUserValue(ptObj), piStatus, &s_tGenie);
-      _ExpectAcquireStatus(iStatus);
+      ExpectAcquireStatus(iStatus);
       break;
     case kCmdLiveStop:
       ztGenieLiveAcquire(ptObj, 0, 0, piStatus, &s_tGenie);
-      _ExpectAcquireStatus(iStatus);
+      ExpectAcquireStatus(iStatus);
       break;
     case kCmdTrigger: {
       const int32_t iResult = ztGenieTriggerAsyncAcquire(ptObj, &s_tGenie, piStatus);
-      _Expect(iResult == 0 || iResult == -1, "trigger's result", iResult);
-      _Expect(_In(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED}),
+      Expect(iResult == 0 || iResult == -1, "trigger's result", iResult);
+      Expect(IsOneOf(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED}),
               "trigger's status word", iStatus);
       break;
     }
@@ -336,7 +336,7 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
       CorSimLandFrame(ptIn->ConsumeIntegralInRange<uint32_t>(0, kulMaxCameras));
       break;
     case kCmdOrder:
-      _Order(ptIn, pullDropped);
+      Order(ptIn, pullDropped);
       // The camera order may open slots again on a torn-down record; they
       // are torn down before the next set-up, as a set-up record is.
       *pbSetUp = true;
@@ -350,13 +350,13 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
       break;
     }
     case kCmdSetValue:
-      _SetValue(ptFo, ptIn);
+      SetValue(ptFo, ptIn);
       break;
     case kCmdSetPointer:
       // An object the library holds keeps its pointers (the host contract);
       // the input's values are read either way, so the decoding does not
       // depend on the library's state.
-      _SetPointer(ptFo, ptIn, !_Held(&ptFo->tObj));
+      SetPointer(ptFo, ptIn, !Held(&ptFo->tObj));
       break;
     case kCmdSetImage: {
       // One value after the other: the order in which the input is read
@@ -365,7 +365,7 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
       const int32_t iRows = ptIn->ConsumeIntegralInRange(kiRowsMin, kiRowsMax);
       const int32_t iPitch = ptIn->ConsumeIntegralInRange(kiPitchMin, kiPitchMax);
       const int32_t iFirstRow = ptIn->ConsumeIntegralInRange(kiFirstRowMin, kiFirstRowMax);
-      if (!_Held(&ptFo->tObj)) _ShapeImage(ptFo, iRowLen, iRows, iPitch, iFirstRow);
+      if (!Held(&ptFo->tObj)) ShapeImage(ptFo, iRowLen, iRows, iPitch, iFirstRow);
       break;
     }
     case kCmdSetMap: {
@@ -380,62 +380,62 @@ void _RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStart
   if (bTrace) fprintf(stderr, "genie_fuzz:   status %d, completions %llu\n", iStatus,
                       static_cast<unsigned long long>(LedgerTotals().ullCompletions));
   const tLedgerTotals tTotals = LedgerTotals();
-  _Expect(tTotals.ullDoubles == 0, "acquisitions completed twice", static_cast<int64_t>(tTotals.ullDoubles));
-  _Expect(tTotals.ullWrongObject == 0, "completions with another object", static_cast<int64_t>(tTotals.ullWrongObject));
-  _Expect(tTotals.ullUnknown == 0, "completions with an unknown user value", static_cast<int64_t>(tTotals.ullUnknown));
+  Expect(tTotals.ullDoubles == 0, "acquisitions completed twice", static_cast<int64_t>(tTotals.ullDoubles));
+  Expect(tTotals.ullWrongObject == 0, "completions with another object", static_cast<int64_t>(tTotals.ullWrongObject));
+  Expect(tTotals.ullUnknown == 0, "completions with an unknown user value", static_cast<int64_t>(tTotals.ullUnknown));
 }
 
 /* After the last teardown: no lock word held, nothing open but what failed
  * releases left, and, when the host has a completion function to count
  * with, every started acquisition completed or dropped. */
-void _ExpectQuiet(uint64_t ullDropped, bool bCounted) {
-  _Expect(s_tGenie.lRWState == 0, "the record's lock word after teardown", s_tGenie.lRWState);
+void ExpectQuiet(uint64_t ullDropped, bool bCounted) {
+  Expect(s_tGenie.lRWState == 0, "the record's lock word after teardown", s_tGenie.lRWState);
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-    _Expect(tEntry.lRWState == 0, "a per-camera lock word after teardown", tEntry.lRWState);
-    _Expect(tEntry.lDoneLock == 0, "a completion lock word after teardown", tEntry.lDoneLock);
-    _Expect(tEntry.bPending == 0, "a frame pending after teardown");
+    Expect(tEntry.lRWState == 0, "a per-camera lock word after teardown", tEntry.lRWState);
+    Expect(tEntry.lDoneLock == 0, "a completion lock word after teardown", tEntry.lDoneLock);
+    Expect(tEntry.bPending == 0, "a frame pending after teardown");
   }
   CorSimOpenCounts tOpen = {};
   CorSimGetOpenCounts(&tOpen);
   const CorSimOpenCounts tLeaks = InjectedReleaseLeaks(0);
-  _Expect(tOpen.ulDevices == tLeaks.ulDevices, "devices open after teardown", tOpen.ulDevices, tLeaks.ulDevices);
-  _Expect(tOpen.ulBuffers == tLeaks.ulBuffers, "buffers open after teardown", tOpen.ulBuffers, tLeaks.ulBuffers);
-  _Expect(tOpen.ulTransfers == tLeaks.ulTransfers, "transfers open after teardown", tOpen.ulTransfers,
+  Expect(tOpen.ulDevices == tLeaks.ulDevices, "devices open after teardown", tOpen.ulDevices, tLeaks.ulDevices);
+  Expect(tOpen.ulBuffers == tLeaks.ulBuffers, "buffers open after teardown", tOpen.ulBuffers, tLeaks.ulBuffers);
+  Expect(tOpen.ulTransfers == tLeaks.ulTransfers, "transfers open after teardown", tOpen.ulTransfers,
           tLeaks.ulTransfers);
-  _Expect(tOpen.ulFeatures == tLeaks.ulFeatures, "feature objects open after teardown", tOpen.ulFeatures,
+  Expect(tOpen.ulFeatures == tLeaks.ulFeatures, "feature objects open after teardown", tOpen.ulFeatures,
           tLeaks.ulFeatures);
   const tDisconnectAudit tAudit = AuditDisconnects(0);
-  _Expect(tAudit.ulFreedConnected == 0, "a connected transfer freed without a disconnect");
-  _Expect(tAudit.ulAskedAgain == 0, "a refused disconnect asked for again");
+  Expect(tAudit.ulFreedConnected == 0, "a connected transfer freed without a disconnect");
+  Expect(tAudit.ulAskedAgain == 0, "a refused disconnect asked for again");
   if (!bCounted) return;
   const int64_t llStarts = StartsInLog(0, 0);
   const int64_t llSettled = static_cast<int64_t>(LedgerTotals().ullCompletions + ullDropped);
-  _Expect(llStarts >= 0, "the simulator's log is full");
-  _Expect(llSettled == llStarts, "completed and dropped acquisitions against those started", llSettled, llStarts);
+  Expect(llStarts >= 0, "the simulator's log is full");
+  Expect(llSettled == llStarts, "completed and dropped acquisitions against those started", llSettled, llStarts);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pbData, size_t ulSize) {
   FuzzedDataProvider tIn(pbData, ulSize);
-  _Expect(CorSimReset() == 0, "the simulator could not be reset");
+  Expect(CorSimReset() == 0, "the simulator could not be reset");
   // Output of the library goes nowhere; libFuzzer reports on stderr.
-  _UseCameras(&tIn);
+  UseCameras(&tIn);
   memset(&s_tGenie, 0, sizeof(s_tGenie));
   s_tGenie.pfnAcqDone = tIn.ConsumeProbability<float>() < 0.05f ? nullptr : &LedgerOnDone;
   LedgerReset();
   LedgerMarkHostThread();
-  for (tFuzzObject &tFo : s_atObjects) _ResetObject(&tFo, &tIn);
+  for (tFuzzObject &tFo : s_atObjects) ResetObject(&tFo, &tIn);
 
   bool bSetUp = false;
   uint32_t ulLiveStarts = 0;
   uint64_t ullDropped = 0;
   for (uint32_t ulCmd = 0; ulCmd < kulMaxCommands && tIn.remaining_bytes() > 0; ++ulCmd) {
-    _RunCommand(&tIn, &bSetUp, &ulLiveStarts, &ullDropped);
+    RunCommand(&tIn, &bSetUp, &ulLiveStarts, &ullDropped);
   }
   CorSimClearFaults();
-  _TearDown(&ullDropped);
+  TearDown(&ullDropped);
   // A null completion function hears of nothing, so there is nothing to count.
-  _ExpectQuiet(ullDropped, s_tGenie.pfnAcqDone != nullptr);
+  ExpectQuiet(ullDropped, s_tGenie.pfnAcqDone != nullptr);
   return 0;
 }

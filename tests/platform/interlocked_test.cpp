@@ -28,7 +28,7 @@ struct tInterlockedCase {
   LONG lFinal;
 };
 
-LONG _Apply(const tInterlockedCase &tCase, LONG volatile *plWord) {
+LONG Apply(const tInterlockedCase &tCase, LONG volatile *plWord) {
   switch (tCase.eOp) {
     case kIncrement:
       return InterlockedIncrement(plWord);
@@ -61,7 +61,7 @@ TEST(Interlocked, ReturnsAndLeavesWhatWindowsDoes) {
   for (const tInterlockedCase &tCase : kaCases) {
     SCOPED_TRACE(tCase.szName);
     LONG volatile lWord = tCase.lStart;
-    EXPECT_EQ(_Apply(tCase, &lWord), tCase.lReturned);
+    EXPECT_EQ(Apply(tCase, &lWord), tCase.lReturned);
     EXPECT_EQ(lWord, tCase.lFinal);
   }
 }
@@ -72,7 +72,7 @@ constexpr LONG kTotalOps = static_cast<LONG>(kThreads) * kOpsPerThread;
 
 // Runs pfnBody(iThread) on kThreads threads at once.
 template <typename tBody>
-void _RunOnThreads(tBody pfnBody) {
+void RunOnThreads(tBody pfnBody) {
   std::vector<std::thread> atThreads;
   for (int iThread = 0; iThread < kThreads; ++iThread) atThreads.emplace_back(pfnBody, iThread);
   for (std::thread &tThread : atThreads) tThread.join();
@@ -80,11 +80,11 @@ void _RunOnThreads(tBody pfnBody) {
 
 TEST(Interlocked, IncrementAndDecrementLoseNothingUnderContention) {
   LONG volatile lCount = 0;
-  _RunOnThreads([&lCount](int) {
+  RunOnThreads([&lCount](int) {
     for (int iOp = 0; iOp < kOpsPerThread; ++iOp) InterlockedIncrement(&lCount);
   });
   EXPECT_EQ(lCount, kTotalOps);
-  _RunOnThreads([&lCount](int) {
+  RunOnThreads([&lCount](int) {
     for (int iOp = 0; iOp < kOpsPerThread; ++iOp) InterlockedDecrement(&lCount);
   });
   EXPECT_EQ(lCount, 0);
@@ -95,7 +95,7 @@ TEST(Interlocked, IncrementAndDecrementLoseNothingUnderContention) {
 TEST(Interlocked, ExchangeAddHandsOutEveryOldValueOnce) {
   LONG volatile lNext = 0;
   std::vector<std::vector<LONG>> aalTickets(kThreads);
-  _RunOnThreads([&lNext, &aalTickets](int iThread) {
+  RunOnThreads([&lNext, &aalTickets](int iThread) {
     aalTickets[iThread].reserve(kOpsPerThread);
     for (int iOp = 0; iOp < kOpsPerThread; ++iOp) aalTickets[iThread].push_back(InterlockedExchangeAdd(&lNext, 1));
   });
@@ -115,7 +115,7 @@ TEST(Interlocked, ExchangeAddHandsOutEveryOldValueOnce) {
 // must let exactly one thread win each step.
 TEST(Interlocked, CompareExchangeLoopCountsExactly) {
   LONG volatile lCount = 0;
-  _RunOnThreads([&lCount](int) {
+  RunOnThreads([&lCount](int) {
     // Only the compare-exchange reads the word: its result is the guess
     // for the next attempt.
     LONG lSeen = 0;

@@ -17,7 +17,7 @@ constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr double kRatioLow = 0.5;
 constexpr double kRatioHigh = 2.0;
 
-int64_t _ReadCounter() {
+int64_t ReadCounter() {
   LARGE_INTEGER tCount;
   tCount.QuadPart = 0;
   EXPECT_EQ(QueryPerformanceCounter(&tCount), TRUE);
@@ -32,10 +32,10 @@ TEST(PerformanceCounter, FrequencyIsPositive) {
 }
 
 TEST(PerformanceCounter, NeverGoesBackwards) {
-  int64_t llPrevious = _ReadCounter();
+  int64_t llPrevious = ReadCounter();
   EXPECT_GT(llPrevious, 0);
   for (int iRead = 0; iRead < kReads; ++iRead) {
-    const int64_t llNow = _ReadCounter();
+    const int64_t llNow = ReadCounter();
     ASSERT_GE(llNow, llPrevious) << "read " << iRead;
     llPrevious = llNow;
   }
@@ -47,9 +47,9 @@ TEST(PerformanceCounter, TicksAtItsFrequency) {
   ASSERT_GT(tFrequency.QuadPart, 0);
 
   const auto tStart = std::chrono::steady_clock::now();
-  const int64_t llStart = _ReadCounter();
+  const int64_t llStart = ReadCounter();
   Sleep(kIntervalMs);
-  const int64_t llEnd = _ReadCounter();
+  const int64_t llEnd = ReadCounter();
   const double dSteadyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
 
   const double dCounterMs =

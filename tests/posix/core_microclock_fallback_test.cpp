@@ -11,12 +11,12 @@ namespace {
 
 TEST(MicroClockFallback, MovesInMillisecondSteps) {
   StandInSetPerformanceCounterAvailable(FALSE);
-  _MicroClockResetForTest();
+  MicroClockResetForTest();
   const double dFirst = _MicroClock();
   Sleep(30);
   const double dLater = _MicroClock();
   StandInSetPerformanceCounterAvailable(TRUE);
-  _MicroClockResetForTest();
+  MicroClockResetForTest();
 
   EXPECT_EQ(fmod(dFirst, 1000.0), 0.0);
   EXPECT_EQ(fmod(dLater, 1000.0), 0.0);

@@ -23,7 +23,7 @@ class BufferTest : public SimTest {
   }
 
   /* Lands one frame of camera 0 into hBuffer, so it holds known bytes. */
-  void _LandKnownFrame() {
+  void LandKnownFrame() {
     CORHANDLE hServer = 0, hDevice = 0, hXfer = 0;
     ASSERT_EQ(CorManGetServerByName("CorSimCamera1", &hServer), 0u);
     ASSERT_EQ(CorAcqDeviceGetHandle(hServer, kulDeviceIndex, &hDevice), 0u);
@@ -36,7 +36,7 @@ class BufferTest : public SimTest {
   }
 
   /* The byte at ulOffset of the landed frame. */
-  static uint8_t _Expected(uint64_t ulOffset) {
+  static uint8_t Expected(uint64_t ulOffset) {
     const uint32_t ulRowBytes = kulWidth * 2;
     return CorSimPatternByte(0, 0, static_cast<uint32_t>(ulOffset / ulRowBytes),
                              static_cast<uint32_t>(ulOffset % ulRowBytes));
@@ -84,7 +84,7 @@ TEST_F(BufferTest, CreationRefusals) {
 }
 
 TEST_F(BufferTest, ReadCopiesFromAnyOffsetInside) {
-  ASSERT_NO_FATAL_FAILURE(_LandKnownFrame());
+  ASSERT_NO_FATAL_FAILURE(LandKnownFrame());
   struct tCase {
     uint32_t ulOffset;
     uint32_t ulSize;
@@ -93,7 +93,7 @@ TEST_F(BufferTest, ReadCopiesFromAnyOffsetInside) {
   for (const tCase &tC : atCases) {
     std::vector<uint8_t> vBytes(tC.ulSize + 1, kucUntouched);
     ASSERT_EQ(CorBufferRead(hBuffer, tC.ulOffset, 0, vBytes.data(), tC.ulSize), 0u) << tC.ulOffset;
-    for (uint32_t i = 0; i < tC.ulSize; ++i) ASSERT_EQ(vBytes[i], _Expected(tC.ulOffset + i)) << tC.ulOffset;
+    for (uint32_t i = 0; i < tC.ulSize; ++i) ASSERT_EQ(vBytes[i], Expected(tC.ulOffset + i)) << tC.ulOffset;
     EXPECT_EQ(vBytes[tC.ulSize], kucUntouched);
   }
 }
@@ -127,7 +127,7 @@ TEST_F(BufferTest, ReadOutsideIsRefusedAndCopiesNothing) {
 }
 
 TEST_F(BufferTest, ReadLineCopiesThePixelsOfOneRowAndCountsThem) {
-  ASSERT_NO_FATAL_FAILURE(_LandKnownFrame());
+  ASSERT_NO_FATAL_FAILURE(LandKnownFrame());
   struct tCase {
     uint32_t ulX1;
     uint32_t ulX2;
@@ -141,7 +141,7 @@ TEST_F(BufferTest, ReadLineCopiesThePixelsOfOneRowAndCountsThem) {
     ASSERT_EQ(CorBufferReadLine(hBuffer, tC.ulX1, tC.ulY, tC.ulX2, tC.ulY, &ulCount, vBytes.data(), ulPixels * 2), 0u);
     EXPECT_EQ(ulCount, ulPixels);
     const uint64_t ullStart = (static_cast<uint64_t>(tC.ulY) * kulWidth + tC.ulX1) * 2;
-    for (uint32_t i = 0; i < ulPixels * 2; ++i) ASSERT_EQ(vBytes[i], _Expected(ullStart + i)) << tC.ulX1;
+    for (uint32_t i = 0; i < ulPixels * 2; ++i) ASSERT_EQ(vBytes[i], Expected(ullStart + i)) << tC.ulX1;
     EXPECT_EQ(vBytes[ulPixels * 2], kucUntouched);
   }
 }

@@ -28,14 +28,14 @@ class ConcurrentReadTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    _OpenCamera(kulCam, nullptr, nullptr, true, &tCam);
-    const CorSimCameraConfig tConfig = _Config(kulCam);
+    OpenCamera(kulCam, nullptr, nullptr, true, &tCam);
+    const CorSimCameraConfig tConfig = Config(kulCam);
     ulRowBytes = tConfig.ulWidth * CorSimBytesPerPixel(tConfig.ulFormat);
     ulRows = tConfig.ulHeight;
   }
 
   /* True when abFrame is frame ulFrame of the camera, byte for byte. */
-  bool _IsFrame(const std::vector<uint8_t> &abFrame, uint32_t ulFrame) const {
+  bool IsFrame(const std::vector<uint8_t> &abFrame, uint32_t ulFrame) const {
     std::vector<uint8_t> abRow(ulRowBytes);
     for (uint32_t r = 0; r < ulRows; ++r) {
       CorSimPatternRow(kulCam, ulFrame, r, abRow.data(), ulRowBytes);
@@ -71,7 +71,7 @@ TEST_F(ConcurrentReadTest, WholeFrameReadsWhileFramesLandNeverSeeOneHalfWritten)
         // Until then the buffer may still hold its zeros.
         if (ulBefore < kulFramesInFlight) continue;
         bool bWhole = false;
-        for (uint32_t f = ulBefore - kulFramesInFlight; f < ulAfter && !bWhole; ++f) bWhole = _IsFrame(abFrame, f);
+        for (uint32_t f = ulBefore - kulFramesInFlight; f < ulAfter && !bWhole; ++f) bWhole = IsFrame(abFrame, f);
         ++(bWhole ? ulWhole : ulTorn);
       }
     });

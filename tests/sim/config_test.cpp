@@ -68,7 +68,7 @@ const std::vector<tCameraSeen> kvOutOfBox = {
 std::vector<tCameraSeen> OutOfBoxPlus(uint32_t ulExtra) {
   std::vector<tCameraSeen> vCameras = kvOutOfBox;
   for (uint32_t i = 0; i < ulExtra; ++i) {
-    const CorSimCameraConfig tDefault = _Config(CORSIM_DEFAULT_CAMERAS + i);
+    const CorSimCameraConfig tDefault = Config(CORSIM_DEFAULT_CAMERAS + i);
     vCameras.push_back({tDefault.szMAC, static_cast<int32_t>(tDefault.ulWidth), static_cast<int32_t>(tDefault.ulHeight),
                         klMono8, true});
   }
@@ -171,7 +171,7 @@ using ConfigTest = SimTest;
 
 TEST_F(ConfigTest, IsRefusedWhileAnObjectIsOpenAndChangesNothing) {
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, false, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(0, nullptr, nullptr, false, &tCam));
   EXPECT_EQ(CorSimConfigure("cameras = 1"), CORSIM_STATUS_NOT_READY);
   uint32_t ulServers = 0;
   ASSERT_EQ(CorManGetServerCount(&ulServers), 0u);
@@ -181,7 +181,7 @@ TEST_F(ConfigTest, IsRefusedWhileAnObjectIsOpenAndChangesNothing) {
 /* Whether a one-frame start on camera iCam lands with nobody landing it. */
 bool FrameLandsByItself(uint32_t iCam) {
   tCamObjects tCam;
-  _OpenCamera(iCam, nullptr, nullptr, true, &tCam);
+  OpenCamera(iCam, nullptr, nullptr, true, &tCam);
   EXPECT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   const CORSTATUS ulWait = CorXferWait(tCam.hXfer, kulLongWaitMs);
   CorXferStop(tCam.hXfer);
@@ -198,7 +198,7 @@ TEST_F(ConfigTest, TimedByDefaultAndManualWhenItSaysSo) {
   ASSERT_EQ(CorSimConfigure("mode = manual"), 0u);
   // A manual camera's frame waits for someone to land it: this wait is short.
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, true, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(0, nullptr, nullptr, true, &tCam));
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
   EXPECT_EQ(CorSimLandFrame(0), 0u);
@@ -213,13 +213,13 @@ TEST_F(ConfigTest, TimedByDefaultAndManualWhenItSaysSo) {
 uint32_t LiveFrames(uint32_t iCam, uint32_t ulWanted, int32_t lHostRate = 0) {
   tCallbackRecorder tRecorder;
   tCamObjects tCam;
-  _OpenCamera(iCam, _RecordCallback, &tRecorder, true, &tCam);
-  if (lHostRate != 0) _SetFeature(tCam.hDevice, "FrameRate", lHostRate);
+  OpenCamera(iCam, RecordCallback, &tRecorder, true, &tCam);
+  if (lHostRate != 0) SetFeature(tCam.hDevice, "FrameRate", lHostRate);
   EXPECT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   if (ulWanted == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kulShortWaitMs));
   } else {
-    _WaitForCalls(&tRecorder, ulWanted);
+    WaitForCalls(&tRecorder, ulWanted);
   }
   CorXferStop(tCam.hXfer);
   CorXferWait(tCam.hXfer, kulLongWaitMs);
@@ -227,7 +227,7 @@ uint32_t LiveFrames(uint32_t iCam, uint32_t ulWanted, int32_t lHostRate = 0) {
   CorXferFree(tCam.hXfer);
   CorBufferFree(tCam.hBuffer);
   CorAcqDeviceRelease(tCam.hDevice);
-  return _Calls(&tRecorder);
+  return Calls(&tRecorder);
 }
 
 TEST_F(ConfigTest, FrameRatesPaceEachCameraUntilTheHostProgramsOne) {

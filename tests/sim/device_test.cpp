@@ -18,7 +18,7 @@ class DeviceTest : public SimTest {
     // Camera kiCam is large, 16-bit and refuses a full handle; the others
     // are defaults.
     std::vector<CorSimCameraConfig> vConfig;
-    for (uint32_t i = 0; i < kulCameras; ++i) vConfig.push_back(_Config(i));
+    for (uint32_t i = 0; i < kulCameras; ++i) vConfig.push_back(Config(i));
     CorSimCameraConfig &tSpecial = vConfig[kiCam];
     strcpy(tSpecial.szMAC, kszMAC);
     tSpecial.ulWidth = kulWidth;
@@ -116,7 +116,7 @@ TEST_F(DeviceTest, EveryWritableFeatureIsStoredPerCamera) {
   for (const char *szFeature : aszFeatures) {
     EXPECT_EQ(CorSimGetFeature(kiCam, szFeature, &lValue), 0) << szFeature << " before any write";
     ++lValue;
-    ASSERT_NO_FATAL_FAILURE(_SetFeature(hReadOnly, szFeature, lValue));
+    ASSERT_NO_FATAL_FAILURE(SetFeature(hReadOnly, szFeature, lValue));
   }
   lValue = 100;
   for (const char *szFeature : aszFeatures) {
@@ -143,14 +143,14 @@ TEST_F(DeviceTest, BadWritesAreRefusedAndStoreNothing) {
 }
 
 TEST_F(DeviceTest, FeatureValuesBelongToTheCameraNotToTheHandle) {
-  ASSERT_NO_FATAL_FAILURE(_SetFeature(hReadOnly, "ExposureTime", 5000));
+  ASSERT_NO_FATAL_FAILURE(SetFeature(hReadOnly, "ExposureTime", 5000));
   ASSERT_EQ(CorAcqDeviceRelease(hReadOnly), 0u);
   // The full handle of a default camera, then the same camera again.
   CORHANDLE hOther = 0, hFull = 0;
   char szName[COR_SERVER_NAME_SIZE];
   ASSERT_EQ(CorManGetServerByIndex(1, szName, &hOther), 0u);
   ASSERT_EQ(CorAcqDeviceGetHandle(hOther, kulDeviceIndex, &hFull), 0u);
-  ASSERT_NO_FATAL_FAILURE(_SetFeature(hFull, "ExposureTime", 800));
+  ASSERT_NO_FATAL_FAILURE(SetFeature(hFull, "ExposureTime", 800));
   ASSERT_EQ(CorAcqDeviceRelease(hFull), 0u);
 
   ASSERT_EQ(CorAcqDeviceGetHandleReadOnly(hServer, kulDeviceIndex, &hReadOnly), 0u);

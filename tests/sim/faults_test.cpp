@@ -15,11 +15,11 @@ class FaultsTest : public SimTest {
     ASSERT_EQ(CorManGetServerByIndex(0, szName, &hSystem), 0u);
   }
 
-  CORSTATUS _NewBuffer(CORHANDLE *phBuffer) {
+  CORSTATUS NewBuffer(CORHANDLE *phBuffer) {
     return CorBufferNew(hSystem, 8, 8, CORSIM_FORMAT_MONO8, COR_BUFFER_TYPE_CONTIGUOUS, phBuffer);
   }
 
-  static uint32_t _OpenBuffers() {
+  static uint32_t OpenBuffers() {
     CorSimOpenCounts tCounts{};
     CorSimGetOpenCounts(&tCounts);
     return tCounts.ulBuffers;
@@ -30,33 +30,33 @@ class FaultsTest : public SimTest {
 
 TEST_F(FaultsTest, NthCallFromNowOnFailsAndDoesNothing) {
   CORHANDLE hBuffer = 0;
-  ASSERT_EQ(_NewBuffer(&hBuffer), 0u);  // a call before the injection does not count
+  ASSERT_EQ(NewBuffer(&hBuffer), 0u);  // a call before the injection does not count
   ASSERT_EQ(CorSimFailNth("CorBufferNew", 2, kulInjected), 0u);
-  ASSERT_EQ(_NewBuffer(&hBuffer), 0u);
+  ASSERT_EQ(NewBuffer(&hBuffer), 0u);
   CORHANDLE hFailed = 0;
-  EXPECT_EQ(_NewBuffer(&hFailed), kulInjected);
+  EXPECT_EQ(NewBuffer(&hFailed), kulInjected);
   EXPECT_EQ(hFailed, 0u);
-  EXPECT_EQ(_OpenBuffers(), 2u);
-  EXPECT_EQ(_NewBuffer(&hBuffer), 0u);
+  EXPECT_EQ(OpenBuffers(), 2u);
+  EXPECT_EQ(NewBuffer(&hBuffer), 0u);
   EXPECT_EQ(CorSimFaultCount(), 1u);
 }
 
 TEST_F(FaultsTest, AlwaysFailsUntilClearedWithTheDefaultStatusForZero) {
   CORHANDLE hBuffer = 0;
-  ASSERT_EQ(_NewBuffer(&hBuffer), 0u);
+  ASSERT_EQ(NewBuffer(&hBuffer), 0u);
   ASSERT_EQ(CorSimFailAlways("CorBufferFree", 0), 0u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(CorBufferFree(hBuffer), CORSIM_STATUS_INJECTED);
   // Failed frees freed nothing.
-  EXPECT_EQ(_OpenBuffers(), 1u);
+  EXPECT_EQ(OpenBuffers(), 1u);
   CorSimClearFaults();
   EXPECT_EQ(CorBufferFree(hBuffer), 0u);
-  EXPECT_EQ(_OpenBuffers(), 0u);
+  EXPECT_EQ(OpenBuffers(), 0u);
   EXPECT_EQ(CorSimFaultCount(), 3u);
 }
 
 TEST_F(FaultsTest, InjectedWaitReturnsAtOnce) {
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, true, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(0, nullptr, nullptr, true, &tCam));
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimFailNth("CorXferWait", 1, kulInjected), 0u);
   // A real wait on this frame, which never lands, would run out with the

@@ -23,11 +23,11 @@ class HandlesTest : public SimTest {
     SimTest::SetUp();
     // One live object of every kind, and one freed object of every kind
     // but the server, which is never freed.
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, true, &tLive));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(0, nullptr, nullptr, true, &tLive));
     ASSERT_EQ(CorFeatureNew(tLive.hServer, &hLiveFeature), 0u);
     tCamObjects tGone;
     CORHANDLE hGoneFeature = 0;
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(1, nullptr, nullptr, true, &tGone));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(1, nullptr, nullptr, true, &tGone));
     ASSERT_EQ(CorFeatureNew(tGone.hServer, &hGoneFeature), 0u);
     ASSERT_EQ(CorXferFree(tGone.hXfer), 0u);
     ASSERT_EQ(CorBufferFree(tGone.hBuffer), 0u);
@@ -104,7 +104,7 @@ TEST_F(HandlesTest, ZeroFreedAndWrongKindAreInvalidEverywhere) {
       {"CorBufferReadLine", kBuffer,
        [&](CORHANDLE h) { return CorBufferReadLine(h, 0, 0, 0, 0, &ulCount, aucBytes, sizeof(aucBytes)); }},
       {"CorXferRegisterCallback", kXfer,
-       [&](CORHANDLE h) { return CorXferRegisterCallback(h, COR_XFER_EVENT_END_OF_FRAME, _RecordCallback, nullptr); }},
+       [&](CORHANDLE h) { return CorXferRegisterCallback(h, COR_XFER_EVENT_END_OF_FRAME, RecordCallback, nullptr); }},
       {"CorXferSetPrm", kXfer,
        [&](CORHANDLE h) { return CorXferSetPrm(h, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE); }},
       {"CorXferConnect", kXfer, [&](CORHANDLE h) { return CorXferConnect(h); }},

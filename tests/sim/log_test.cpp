@@ -11,7 +11,7 @@ constexpr CORSTATUS kulInjected = 0xC0DE0002u;
 
 using LogTest = SimTest;
 
-std::vector<CorSimCall> _Calls() {
+std::vector<CorSimCall> Calls() {
   std::vector<CorSimCall> vCalls(CorSimCallCount());
   for (uint32_t i = 0; i < vCalls.size(); ++i) EXPECT_EQ(CorSimGetCall(i, &vCalls[i]), 0u);
   return vCalls;
@@ -29,7 +29,7 @@ TEST_F(LogTest, EveryCallIsLoggedInOrderWithItsArgumentsNameValueAndStatus) {
   ASSERT_EQ(CorSimFailNth("CorAcqDeviceRelease", 1, kulInjected), 0u);
   EXPECT_EQ(CorAcqDeviceRelease(hDevice), kulInjected);
 
-  const std::vector<CorSimCall> vCalls = _Calls();
+  const std::vector<CorSimCall> vCalls = Calls();
   ASSERT_EQ(vCalls.size(), 6u);
   EXPECT_STREQ(vCalls[0].szOp, "CorManGetServerByName");
   EXPECT_STREQ(vCalls[0].szName, "CorSimCamera2");
@@ -75,7 +75,7 @@ TEST_F(LogTest, ArgumentsOfTheWidestCallsAreKept) {
   CorSimClearCalls();
   ASSERT_EQ(CorBufferRead(hBuffer, 5, 0, aucBytes, 7), 0u);
   ASSERT_EQ(CorBufferReadLine(hBuffer, 2, 3, 9, 3, &ulCount, aucBytes, sizeof(aucBytes)), 0u);
-  const std::vector<CorSimCall> vCalls = _Calls();
+  const std::vector<CorSimCall> vCalls = Calls();
   ASSERT_EQ(vCalls.size(), 2u);
   const std::vector<uint32_t> vRead(vCalls[0].aulArg, vCalls[0].aulArg + vCalls[0].ulArgCount);
   EXPECT_EQ(vRead, (std::vector<uint32_t>{hBuffer, 5, 0, 7}));
@@ -94,12 +94,12 @@ uint32_t COR_CALL ReadFromCallback(void *pContext, uint32_t /*ulEventType*/, uin
 
 TEST_F(LogTest, CallsFromAFrameCallbackAreToldFromTheHostsCalls) {
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, &ReadFromCallback, &tCam.hBuffer, true, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(0, &ReadFromCallback, &tCam.hBuffer, true, &tCam));
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   uint8_t ucByte = 0;
   ASSERT_EQ(CorBufferRead(tCam.hBuffer, 0, 0, &ucByte, sizeof(ucByte)), 0u);
-  const std::vector<CorSimCall> vCalls = _Calls();
+  const std::vector<CorSimCall> vCalls = Calls();
   ASSERT_GE(vCalls.size(), 3u);
   // The host's start, then the callback's read, then the host's own read.
   const CorSimCall &tStart = vCalls[vCalls.size() - 3];
@@ -134,7 +134,7 @@ TEST_F(LogTest, OperationCountsGoOnWithTheLogOffAndSurviveClearing) {
 TEST_F(LogTest, OpenCountsFollowEveryKindOfObjectBackToZero) {
   tCamObjects atCams[2];
   CORHANDLE hReadOnly = 0, hFeature = 0;
-  for (uint32_t i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(_OpenCamera(i, nullptr, nullptr, true, &atCams[i]));
+  for (uint32_t i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(OpenCamera(i, nullptr, nullptr, true, &atCams[i]));
   ASSERT_EQ(CorAcqDeviceGetHandleReadOnly(atCams[0].hServer, kulDeviceIndex, &hReadOnly), 0u);
   ASSERT_EQ(CorFeatureNew(atCams[0].hServer, &hFeature), 0u);
   CorSimOpenCounts tCounts;
@@ -162,7 +162,7 @@ TEST_F(LogTest, OpenCountsFollowEveryKindOfObjectBackToZero) {
 
 TEST_F(LogTest, ResetClosesWhatATestLeftOpen) {
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, true, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(0, nullptr, nullptr, true, &tCam));
   ASSERT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   ASSERT_EQ(CorSimReset(), 0u);
   CorSimOpenCounts tCounts;

@@ -50,7 +50,7 @@ TEST_F(ManagerTest, SixteenCamerasWithTheirOwnServerNames) {
   ASSERT_EQ(CorSimReset(), 0u);
   std::vector<CorSimCameraConfig> vConfig;
   for (uint32_t i = 0; i < kulMany; ++i) {
-    vConfig.push_back(_Config(i));
+    vConfig.push_back(Config(i));
     snprintf(vConfig.back().szServerName, COR_SERVER_NAME_SIZE, "Line%u", static_cast<unsigned>(i));
   }
   ASSERT_EQ(CorSimSetCameras(kulMany, vConfig.data()), 0u);
@@ -80,7 +80,7 @@ TEST_F(ManagerTest, BadCameraConfigurationsAreRefusedAndLeaveTheCamerasAlone) {
       {"name used twice", [](CorSimCameraConfig *p) { strcpy(p->szServerName, "CorSimCamera1"); }},
   };
   for (const tCase &tC : atCases) {
-    CorSimCameraConfig atConfig[2] = {_Config(0), _Config(1)};
+    CorSimCameraConfig atConfig[2] = {Config(0), Config(1)};
     tC.pfnSpoil(&atConfig[1]);
     EXPECT_EQ(CorSimSetCameras(2, atConfig), CORSIM_STATUS_INVALID_ARGUMENT) << tC.szWhat;
   }
@@ -95,7 +95,7 @@ TEST_F(ManagerTest, CamerasCannotChangeUnderOpenObjects) {
   CORHANDLE hServer = 0, hFeature = 0;
   ASSERT_EQ(CorManGetServerByName("System", &hServer), 0u);
   ASSERT_EQ(CorFeatureNew(hServer, &hFeature), 0u);
-  const CorSimCameraConfig tConfig = _Config(0);
+  const CorSimCameraConfig tConfig = Config(0);
   EXPECT_EQ(CorSimSetCameras(1, &tConfig), CORSIM_STATUS_NOT_READY);
   ASSERT_EQ(CorFeatureFree(hFeature), 0u);
   EXPECT_EQ(CorSimSetCameras(1, &tConfig), 0u);

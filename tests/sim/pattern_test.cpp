@@ -13,20 +13,20 @@ constexpr uint8_t kucUpperBits = 0xF8;
 // that should differ; unrelated bytes differ in 7 of 8 cases.
 constexpr double kdMinDifferent = 0.7;
 
-std::vector<uint8_t> _Row(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint32_t ulBytes = kulRowBytes) {
+std::vector<uint8_t> Row(uint32_t iCam, uint32_t ulFrame, uint32_t ulRow, uint32_t ulBytes = kulRowBytes) {
   std::vector<uint8_t> vRow(ulBytes);
   CorSimPatternRow(iCam, ulFrame, ulRow, vRow.data(), ulBytes);
   return vRow;
 }
 
-double _ShareDifferent(const uint8_t *pA, const uint8_t *pB, size_t ulBytes) {
+double ShareDifferent(const uint8_t *pA, const uint8_t *pB, size_t ulBytes) {
   size_t ulDifferent = 0;
   for (size_t i = 0; i < ulBytes; ++i) ulDifferent += pA[i] != pB[i] ? 1 : 0;
   return static_cast<double>(ulDifferent) / static_cast<double>(ulBytes);
 }
 
-double _ShareDifferent(const std::vector<uint8_t> &vA, const std::vector<uint8_t> &vB) {
-  return _ShareDifferent(vA.data(), vB.data(), vA.size());
+double ShareDifferent(const std::vector<uint8_t> &vA, const std::vector<uint8_t> &vB) {
+  return ShareDifferent(vA.data(), vB.data(), vA.size());
 }
 
 struct tPoint {
@@ -37,7 +37,7 @@ const tPoint katPoints[] = {{0, 0, 0}, {1, 0, 40}, {7, 3, 100}, {15, 1000, 1199}
 
 TEST(Pattern, RowsAreTheBytesOneByOne) {
   for (const tPoint &tP : katPoints) {
-    const std::vector<uint8_t> vRow = _Row(tP.iCam, tP.ulFrame, tP.ulRow);
+    const std::vector<uint8_t> vRow = Row(tP.iCam, tP.ulFrame, tP.ulRow);
     for (uint32_t b = 0; b < kulRowBytes; ++b) {
       ASSERT_EQ(vRow[b], CorSimPatternByte(tP.iCam, tP.ulFrame, tP.ulRow, b)) << tP.iCam << " " << tP.ulRow << " " << b;
     }
@@ -46,10 +46,10 @@ TEST(Pattern, RowsAreTheBytesOneByOne) {
 
 TEST(Pattern, DiffersBetweenCamerasFramesAndRows) {
   for (const tPoint &tP : katPoints) {
-    const std::vector<uint8_t> vRow = _Row(tP.iCam, tP.ulFrame, tP.ulRow);
-    EXPECT_GT(_ShareDifferent(vRow, _Row(tP.iCam + 1, tP.ulFrame, tP.ulRow)), kdMinDifferent) << tP.iCam;
-    EXPECT_GT(_ShareDifferent(vRow, _Row(tP.iCam, tP.ulFrame + 1, tP.ulRow)), kdMinDifferent) << tP.iCam;
-    EXPECT_GT(_ShareDifferent(vRow, _Row(tP.iCam, tP.ulFrame, tP.ulRow + 1)), kdMinDifferent) << tP.iCam;
+    const std::vector<uint8_t> vRow = Row(tP.iCam, tP.ulFrame, tP.ulRow);
+    EXPECT_GT(ShareDifferent(vRow, Row(tP.iCam + 1, tP.ulFrame, tP.ulRow)), kdMinDifferent) << tP.iCam;
+    EXPECT_GT(ShareDifferent(vRow, Row(tP.iCam, tP.ulFrame + 1, tP.ulRow)), kdMinDifferent) << tP.iCam;
+    EXPECT_GT(ShareDifferent(vRow, Row(tP.iCam, tP.ulFrame, tP.ulRow + 1)), kdMinDifferent) << tP.iCam;
   }
 }
 
@@ -60,7 +60,7 @@ TEST(Pattern, CopiesShiftedByAnyNumberOfBytesAreCaught) {
   std::vector<uint8_t> vFrame(kulWidth * kulHeight);
   for (uint32_t r = 0; r < kulHeight; ++r) CorSimPatternRow(2, 5, r, vFrame.data() + r * kulWidth, kulWidth);
   for (uint32_t ulShift = 1; ulShift <= kulShifts; ++ulShift) {
-    ASSERT_GT(_ShareDifferent(vFrame.data(), vFrame.data() + ulShift, kulCompared), kdMinDifferent)
+    ASSERT_GT(ShareDifferent(vFrame.data(), vFrame.data() + ulShift, kulCompared), kdMinDifferent)
         << "shift " << ulShift;
   }
 }
@@ -69,9 +69,9 @@ TEST(Pattern, RowShiftedWithinItselfIsCaught) {
   // Shifts inside one row of the widest frame, past every period of the
   // picture (gradient and bar).
   constexpr uint32_t kulCompared = 2048;
-  const std::vector<uint8_t> vRow = _Row(4, 9, 300, kulRowBytes + kulCompared);
+  const std::vector<uint8_t> vRow = Row(4, 9, 300, kulRowBytes + kulCompared);
   for (uint32_t ulShift = 1; ulShift <= kulRowBytes; ++ulShift) {
-    ASSERT_GT(_ShareDifferent(vRow.data(), vRow.data() + ulShift, kulCompared), kdMinDifferent) << "shift " << ulShift;
+    ASSERT_GT(ShareDifferent(vRow.data(), vRow.data() + ulShift, kulCompared), kdMinDifferent) << "shift " << ulShift;
   }
 }
 
@@ -87,15 +87,15 @@ TEST(Pattern, ShowsTheCameraNumberAndABarThatMovesWithTheFrame) {
     }
     return false;
   };
-  EXPECT_TRUE(fnHas(_Row(1, 0, kulGlyphRow, kulBytes), kucInk));
-  EXPECT_FALSE(fnHas(_Row(1, 0, kulPlainRow, kulBytes), kucInk));
-  EXPECT_NE(_Row(1, 0, kulGlyphRow, kulBytes)[kulInkByte] & kucUpperBits,
-            _Row(7, 0, kulGlyphRow, kulBytes)[kulInkByte] & kucUpperBits);
+  EXPECT_TRUE(fnHas(Row(1, 0, kulGlyphRow, kulBytes), kucInk));
+  EXPECT_FALSE(fnHas(Row(1, 0, kulPlainRow, kulBytes), kucInk));
+  EXPECT_NE(Row(1, 0, kulGlyphRow, kulBytes)[kulInkByte] & kucUpperBits,
+            Row(7, 0, kulGlyphRow, kulBytes)[kulInkByte] & kucUpperBits);
 
   // The bar is the first run of this many bright bytes.
   constexpr uint32_t kulBarRun = 32, kulSearched = 1024, kulNoBar = 0xFFFFFFFFu;
   auto fnBarStart = [](uint32_t ulFrame) {
-    const std::vector<uint8_t> vRow = _Row(0, ulFrame, kulPlainRow, kulSearched);
+    const std::vector<uint8_t> vRow = Row(0, ulFrame, kulPlainRow, kulSearched);
     uint32_t ulRun = 0;
     for (uint32_t b = 0; b < vRow.size(); ++b) {
       ulRun = (vRow[b] & kucUpperBits) == kucUpperBits ? ulRun + 1 : 0;
@@ -113,12 +113,12 @@ class PatternFillTest : public SimTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(CorSimReset(), 0u);
-    CorSimCameraConfig tConfig = _Config(0);
+    CorSimCameraConfig tConfig = Config(0);
     tConfig.ulWidth = kulRowBytes / 2;
     tConfig.ulHeight = 1200;
     tConfig.ulFormat = CORSIM_FORMAT_MONO16;
     ASSERT_EQ(CorSimSetCameras(1, &tConfig), 0u);
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, nullptr, nullptr, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(0, nullptr, nullptr, true, &tCam));
   }
 
   tCamObjects tCam;
@@ -130,7 +130,7 @@ TEST_F(PatternFillTest, FullSixteenBitFrameLandsAsThePatternAndFillingCanBeSwitc
   std::vector<uint8_t> vRow(kulRowBytes);
   for (uint32_t r = 0; r < 1200; ++r) {
     ASSERT_EQ(CorBufferRead(tCam.hBuffer, r * kulRowBytes, 0, vRow.data(), kulRowBytes), 0u);
-    ASSERT_EQ(vRow, _Row(0, 0, r)) << "row " << r;
+    ASSERT_EQ(vRow, Row(0, 0, r)) << "row " << r;
   }
   // With filling off the next frame lands and leaves frame 0 in the buffer.
   CorSimSetFill(0);
@@ -141,7 +141,7 @@ TEST_F(PatternFillTest, FullSixteenBitFrameLandsAsThePatternAndFillingCanBeSwitc
   ASSERT_EQ(CorSimBufferFrame(tCam.hBuffer, &iCam, &ulFrame), 1);
   EXPECT_EQ(ulFrame, 0u);
   ASSERT_EQ(CorBufferRead(tCam.hBuffer, 0, 0, vRow.data(), kulRowBytes), 0u);
-  EXPECT_EQ(vRow, _Row(0, 0, 0));
+  EXPECT_EQ(vRow, Row(0, 0, 0));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct tCallbackRecorder {
   std::vector<uint32_t> vEventCounts;
 };
 
-inline uint32_t COR_CALL _RecordCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+inline uint32_t COR_CALL RecordCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   auto *ptRecorder = static_cast<tCallbackRecorder *>(pContext);
   std::lock_guard<std::mutex> lk(ptRecorder->mtx);
   ++ptRecorder->ulCalls;
@@ -49,13 +49,13 @@ inline uint32_t COR_CALL _RecordCallback(void *pContext, uint32_t ulEventType, u
 
 /* True once the recorder has seen at least ulCalls callbacks, false when
  * kulLongWaitMs ran out first. */
-inline bool _WaitForCalls(tCallbackRecorder *ptRecorder, uint32_t ulCalls) {
+inline bool WaitForCalls(tCallbackRecorder *ptRecorder, uint32_t ulCalls) {
   std::unique_lock<std::mutex> lk(ptRecorder->mtx);
   return ptRecorder->cv.wait_for(lk, std::chrono::milliseconds(kulLongWaitMs),
                                  [&] { return ptRecorder->ulCalls >= ulCalls; });
 }
 
-inline uint32_t _Calls(tCallbackRecorder *ptRecorder) {
+inline uint32_t Calls(tCallbackRecorder *ptRecorder) {
   std::lock_guard<std::mutex> lk(ptRecorder->mtx);
   return ptRecorder->ulCalls;
 }
@@ -68,7 +68,7 @@ struct tCamObjects {
   CORHANDLE hXfer = 0;
 };
 
-inline CorSimCameraConfig _Config(uint32_t iCam) {
+inline CorSimCameraConfig Config(uint32_t iCam) {
   CorSimCameraConfig tConfig;
   CorSimDefaultCamera(iCam, &tConfig);
   return tConfig;
@@ -77,7 +77,7 @@ inline CorSimCameraConfig _Config(uint32_t iCam) {
 /* Opens server, full device, a buffer the camera's size and format, and a
  * transfer with pfnCallback registered for end of frame; connected when
  * bConnect. */
-inline void _OpenCamera(uint32_t iCam, CORCALLBACK pfnCallback, void *pContext, bool bConnect, tCamObjects *ptObjects) {
+inline void OpenCamera(uint32_t iCam, CORCALLBACK pfnCallback, void *pContext, bool bConnect, tCamObjects *ptObjects) {
   char szName[COR_SERVER_NAME_SIZE] = "";
   ASSERT_EQ(CorManGetServerByIndex(static_cast<int32_t>(iCam + 1), szName, &ptObjects->hServer), 0u);
   ASSERT_EQ(CorAcqDeviceGetHandle(ptObjects->hServer, kulDeviceIndex, &ptObjects->hDevice), 0u);
@@ -99,7 +99,7 @@ inline void _OpenCamera(uint32_t iCam, CORCALLBACK pfnCallback, void *pContext, 
   }
 }
 
-inline void _SetFeature(CORHANDLE hDevice, const char *szName, int32_t lValue) {
+inline void SetFeature(CORHANDLE hDevice, const char *szName, int32_t lValue) {
   ASSERT_EQ(CorAcqDeviceSetFeatureValueByName(hDevice, szName, &lValue, sizeof(lValue)), 0u) << szName;
 }
 
@@ -110,7 +110,7 @@ class SimTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CorSimReset(), 0u);
     std::vector<CorSimCameraConfig> vConfig;
-    for (uint32_t i = 0; i < kulCameras; ++i) vConfig.push_back(_Config(i));
+    for (uint32_t i = 0; i < kulCameras; ++i) vConfig.push_back(Config(i));
     ASSERT_EQ(CorSimSetCameras(kulCameras, vConfig.data()), 0u);
   }
   void TearDown() override { EXPECT_EQ(CorSimReset(), 0u); }

@@ -30,7 +30,7 @@ struct tCheckedCamera {
 
 /* Checks that the buffer holds, whole, the frame the simulator says landed
  * last: one row picked by the frame number, compared byte for byte. */
-uint32_t COR_CALL _CheckingCallback(void *pContext, uint32_t, uint32_t) {
+uint32_t COR_CALL CheckingCallback(void *pContext, uint32_t, uint32_t) {
   auto *ptCam = static_cast<tCheckedCamera *>(pContext);
   uint32_t iFrameCam = 0, ulFrame = 0, ulCount = 0;
   uint8_t aucRow[kulWidth], aucExpected[kulWidth];
@@ -50,7 +50,7 @@ class StressTest : public SimTest {
     ASSERT_EQ(CorSimReset(), 0u);
     std::vector<CorSimCameraConfig> vConfig;
     for (uint32_t i = 0; i < kulStressCameras; ++i) {
-      vConfig.push_back(_Config(i));
+      vConfig.push_back(Config(i));
       vConfig.back().ulWidth = kulWidth;
       vConfig.back().ulHeight = kulHeight;
     }
@@ -60,7 +60,7 @@ class StressTest : public SimTest {
     CorSimSetCallLog(0);
   }
 
-  static void _ExpectNothingOpen() {
+  static void ExpectNothingOpen() {
     CorSimOpenCounts tCounts;
     ASSERT_EQ(CorSimGetOpenCounts(&tCounts), 0u);
     EXPECT_EQ(tCounts.ulDevices, 0u);
@@ -75,7 +75,7 @@ TEST_F(StressTest, CamerasHostThreadsAndTriggersAtOnce) {
   tCamObjects atCams[kulStressCameras];
   for (uint32_t i = 0; i < kulStressCameras; ++i) {
     atChecked[i].iCam = i;
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(i, _CheckingCallback, &atChecked[i], true, &atCams[i]));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(i, CheckingCallback, &atChecked[i], true, &atCams[i]));
     atChecked[i].hBuffer = atCams[i].hBuffer;
   }
   std::atomic<uint32_t> ulFailedWaits{0};
@@ -128,7 +128,7 @@ TEST_F(StressTest, CamerasHostThreadsAndTriggersAtOnce) {
     ASSERT_EQ(CorBufferFree(atCams[i].hBuffer), 0u);
     ASSERT_EQ(CorAcqDeviceRelease(atCams[i].hDevice), 0u);
   }
-  ASSERT_NO_FATAL_FAILURE(_ExpectNothingOpen());
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingOpen());
 }
 
 enum eLeftKind { kLeftDevice, kLeftBuffer, kLeftXfer };
@@ -136,7 +136,7 @@ using tLeftObjects = std::vector<std::pair<eLeftKind, CORHANDLE>>;
 
 /* Opens, runs and closes one camera's objects as a host would, giving up at
  * the first failure; what it could not free is left in pvhLeft for later. */
-void _OpenRunClose(uint32_t iCam, tLeftObjects *pvhLeft) {
+void OpenRunClose(uint32_t iCam, tLeftObjects *pvhLeft) {
   char szName[COR_SERVER_NAME_SIZE];
   CORHANDLE hServer = 0, hSystem = 0, hDevice = 0, hBuffer = 0, hXfer = 0;
   bool bOk = CorManGetServerByIndex(static_cast<int32_t>(iCam + 1), szName, &hServer) == 0 &&
@@ -160,7 +160,7 @@ TEST_F(StressTest, RandomFailuresLeaveNothingBrokenAndEverythingFreeable) {
   std::vector<std::thread> vThreads;
   for (uint32_t t = 0; t < kulThreads; ++t) {
     vThreads.emplace_back([&, t] {
-      for (uint32_t c = 0; c < kulCycles; ++c) _OpenRunClose(t, &avhLeft[t]);
+      for (uint32_t c = 0; c < kulCycles; ++c) OpenRunClose(t, &avhLeft[t]);
     });
   }
   for (std::thread &thHost : vThreads) thHost.join();
@@ -174,7 +174,7 @@ TEST_F(StressTest, RandomFailuresLeaveNothingBrokenAndEverythingFreeable) {
       EXPECT_EQ(ulStatus, 0u);
     }
   }
-  ASSERT_NO_FATAL_FAILURE(_ExpectNothingOpen());
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingOpen());
 }
 
 }  // namespace

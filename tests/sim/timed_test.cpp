@@ -19,7 +19,7 @@ class TimedTest : public SimTest {
   void SetUp() override {
     SimTest::SetUp();
     ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _RecordCallback, &tRecorder, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, RecordCallback, &tRecorder, true, &tCam));
   }
 
   tCallbackRecorder tRecorder;
@@ -29,7 +29,7 @@ class TimedTest : public SimTest {
 TEST_F(TimedTest, OneFrameStartLandsByItselfAndEndsTheTransfer) {
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
   uint32_t iFrameCam = 0, ulFrame = 1;
   ASSERT_EQ(CorSimBufferFrame(tCam.hBuffer, &iFrameCam, &ulFrame), 1);
   EXPECT_EQ(iFrameCam, kiCam);
@@ -40,28 +40,28 @@ TEST_F(TimedTest, ContinuousFramesLandUntilStoppedAndNotAfter) {
   ASSERT_EQ(CorSimSetTiming(CORSIM_DEFAULT_ONE_FRAME_DELAY_US, kulFastIntervalUs, 0), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   constexpr uint32_t kulFrames = 5;
-  ASSERT_TRUE(_WaitForCalls(&tRecorder, kulFrames));
+  ASSERT_TRUE(WaitForCalls(&tRecorder, kulFrames));
   EXPECT_EQ(CorXferWait(tCam.hXfer, 0), CORSIM_STATUS_TIMEOUT);
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  const uint32_t ulCalls = _Calls(&tRecorder);
+  const uint32_t ulCalls = Calls(&tRecorder);
   std::this_thread::sleep_for(std::chrono::milliseconds(kulShortWaitMs));
-  EXPECT_EQ(_Calls(&tRecorder), ulCalls);
+  EXPECT_EQ(Calls(&tRecorder), ulCalls);
   EXPECT_EQ(CorSimFramesLanded(kiCam), ulCalls);
   std::lock_guard<std::mutex> lk(tRecorder.mtx);
   for (uint32_t i = 0; i < ulCalls; ++i) EXPECT_EQ(tRecorder.vEventCounts[i], i + 1);
 }
 
 TEST_F(TimedTest, ContinuousFramesFollowTheCamerasFrameRate) {
-  ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "FrameRate", klSlowRateMilliHz));
+  ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "FrameRate", klSlowRateMilliHz));
   ASSERT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(kulShortWaitMs * 2));
-  EXPECT_EQ(_Calls(&tRecorder), 0u);
+  EXPECT_EQ(Calls(&tRecorder), 0u);
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
 
-  ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "FrameRate", klFastRateMilliHz));
+  ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "FrameRate", klFastRateMilliHz));
   ASSERT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
-  EXPECT_TRUE(_WaitForCalls(&tRecorder, 3));
+  EXPECT_TRUE(WaitForCalls(&tRecorder, 3));
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(TimedTest, OneFrameDelayHoldsTheFrameBack) {
   ASSERT_EQ(CorSimSetTiming(kulLongDelayUs, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
-  EXPECT_EQ(_Calls(&tRecorder), 0u);
+  EXPECT_EQ(Calls(&tRecorder), 0u);
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(TimedTest, SwitchingModesTakesEffectOnARunningTransfer) {
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
   ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
   EXPECT_EQ(CorSimSetMode(7), CORSIM_STATUS_INVALID_ARGUMENT);
 }
 
@@ -88,11 +88,11 @@ TEST_F(TimedTest, TwoCamerasRunAtOnceWithJitter) {
   ASSERT_EQ(CorSimSetTiming(0, kulFastIntervalUs, kulFastIntervalUs), 0u);
   tCallbackRecorder tOtherRecorder;
   tCamObjects tOther;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(0, _RecordCallback, &tOtherRecorder, true, &tOther));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(0, RecordCallback, &tOtherRecorder, true, &tOther));
   ASSERT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   ASSERT_EQ(CorXferStart(tOther.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
-  EXPECT_TRUE(_WaitForCalls(&tRecorder, 10));
-  EXPECT_TRUE(_WaitForCalls(&tOtherRecorder, 10));
+  EXPECT_TRUE(WaitForCalls(&tRecorder, 10));
+  EXPECT_TRUE(WaitForCalls(&tOtherRecorder, 10));
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
   ASSERT_EQ(CorXferStop(tOther.hXfer), 0u);
   ASSERT_EQ(CorXferWait(tOther.hXfer, kulLongWaitMs), 0u);

@@ -16,16 +16,16 @@ class TriggerTest : public SimTest, public ::testing::WithParamInterface<uint32_
   void SetUp() override {
     SimTest::SetUp();
     ASSERT_EQ(CorSimSetMode(GetParam()), 0u);
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _RecordCallback, &tRecorder, true, &tCam));
-    ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerEnable", klOn));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, RecordCallback, &tRecorder, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "TriggerEnable", klOn));
   }
 
-  void _SelectSource(int32_t lSource) { ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerSource", lSource)); }
+  void SelectSource(int32_t lSource) { ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "TriggerSource", lSource)); }
 
-  void _FireSoftware() { ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerSoftware", klOn)); }
+  void FireSoftware() { ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "TriggerSoftware", klOn)); }
 
   /* Asserts that the started frame is still waiting. */
-  void _ExpectWaiting() {
+  void ExpectWaiting() {
     const uint32_t ulLanded = CorSimFramesLanded(kiCam);
     EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
     EXPECT_EQ(CorSimFramesLanded(kiCam), ulLanded);
@@ -36,48 +36,48 @@ class TriggerTest : public SimTest, public ::testing::WithParamInterface<uint32_
 };
 
 TEST_P(TriggerTest, SoftwareTriggerLandsTheWaitingFrame) {
-  ASSERT_NO_FATAL_FAILURE(_SelectSource(CORSIM_TRIGGER_SOURCE_SOFTWARE));
+  ASSERT_NO_FATAL_FAILURE(SelectSource(CORSIM_TRIGGER_SOURCE_SOFTWARE));
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
-  ASSERT_NO_FATAL_FAILURE(_FireSoftware());
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
+  ASSERT_NO_FATAL_FAILURE(FireSoftware());
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
 }
 
 TEST_P(TriggerTest, HardwareTriggerLandsTheWaitingFrame) {
   // The hardware input is the source a camera starts with.
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
   ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
 }
 
 TEST_P(TriggerTest, TriggerFromTheOtherSourceIsIgnored) {
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  ASSERT_NO_FATAL_FAILURE(_FireSoftware());  // the source is the hardware input
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
-  ASSERT_NO_FATAL_FAILURE(_SelectSource(CORSIM_TRIGGER_SOURCE_SOFTWARE));
+  ASSERT_NO_FATAL_FAILURE(FireSoftware());  // the source is the hardware input
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
+  ASSERT_NO_FATAL_FAILURE(SelectSource(CORSIM_TRIGGER_SOURCE_SOFTWARE));
   EXPECT_EQ(CorSimFireTrigger(kiCam), CORSIM_STATUS_NOT_READY);
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
   // A test lands it whatever the trigger says.
   ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
   EXPECT_EQ(CorXferWait(tCam.hXfer, 0), 0u);
 }
 
 TEST_P(TriggerTest, TriggerWithNothingRunningIsNotKeptForTheNextStart) {
   EXPECT_EQ(CorSimFireTrigger(kiCam), CORSIM_STATUS_NOT_READY);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
   // A trigger that was not used by a stopped start does not carry over.
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
+  EXPECT_EQ(Calls(&tRecorder), 1u);
 }
 
 TEST_P(TriggerTest, EachTriggerOfAContinuousStartLandsOneFrame) {
@@ -87,21 +87,21 @@ TEST_P(TriggerTest, EachTriggerOfAContinuousStartLandsOneFrame) {
   constexpr uint32_t kulTriggers = 3;
   for (uint32_t i = 1; i <= kulTriggers; ++i) {
     ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
-    ASSERT_TRUE(_WaitForCalls(&tRecorder, i)) << i;
+    ASSERT_TRUE(WaitForCalls(&tRecorder, i)) << i;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kulShortWaitMs));
-  EXPECT_EQ(_Calls(&tRecorder), kulTriggers);
+  EXPECT_EQ(Calls(&tRecorder), kulTriggers);
   ASSERT_EQ(CorXferStop(tCam.hXfer), 0u);
 }
 
 TEST_P(TriggerTest, SwitchingTheTriggerOffLetsTheFrameLandByItsMode) {
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
-  ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
-  ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerEnable", 0));
+  ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
+  ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "TriggerEnable", 0));
   if (GetParam() == CORSIM_MODE_TIMED) {
     EXPECT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
   } else {
-    ASSERT_NO_FATAL_FAILURE(_ExpectWaiting());
+    ASSERT_NO_FATAL_FAILURE(ExpectWaiting());
   }
 }
 
@@ -111,8 +111,8 @@ class EarlyTriggerTest : public SimTest {
   void SetUp() override {
     SimTest::SetUp();
     ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _RecordCallback, &tRecorder, true, &tCam));
-    ASSERT_NO_FATAL_FAILURE(_SetFeature(tCam.hDevice, "TriggerEnable", klOn));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, RecordCallback, &tRecorder, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(SetFeature(tCam.hDevice, "TriggerEnable", klOn));
   }
 
   tCallbackRecorder tRecorder;
@@ -127,7 +127,7 @@ TEST_F(EarlyTriggerTest, IsKeptForTheFrameItCameBefore) {
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimFireTrigger(kiCam), 0u);
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
 }
 
 TEST_F(EarlyTriggerTest, IsDroppedByAStop) {
@@ -140,7 +140,7 @@ TEST_F(EarlyTriggerTest, IsDroppedByAStop) {
   ASSERT_EQ(CorSimSetTiming(0, CORSIM_INTERVAL_FROM_FRAME_RATE, 0), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   EXPECT_EQ(CorXferWait(tCam.hXfer, kulShortWaitMs), CORSIM_STATUS_TIMEOUT);
-  EXPECT_EQ(_Calls(&tRecorder), 0u);
+  EXPECT_EQ(Calls(&tRecorder), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TriggerTest, ::testing::Values(CORSIM_MODE_MANUAL, CORSIM_MODE_TIMED),

@@ -15,12 +15,12 @@ class XferTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _RecordCallback, &tRecorder, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, RecordCallback, &tRecorder, true, &tCam));
   }
 
   /* True when the buffer holds exactly frame ulFrame of camera iCam. */
-  ::testing::AssertionResult _BufferHoldsFrame(uint32_t iCam, uint32_t ulFrame) {
-    const CorSimCameraConfig tConfig = _Config(iCam);
+  ::testing::AssertionResult BufferHoldsFrame(uint32_t iCam, uint32_t ulFrame) {
+    const CorSimCameraConfig tConfig = Config(iCam);
     std::vector<uint8_t> vRow(tConfig.ulWidth), vExpected(tConfig.ulWidth);
     for (uint32_t r = 0; r < tConfig.ulHeight; ++r) {
       if (CorBufferRead(tCam.hBuffer, r * tConfig.ulWidth, 0, vRow.data(), tConfig.ulWidth) != 0) {
@@ -41,17 +41,17 @@ TEST_F(XferTest, OneFrameLandsOnlyWhenAskedWithTheExactPictureAndOneCallback) {
   const CORSTATUS ulWait = CorXferWait(tCam.hXfer, kulShortWaitMs);
   EXPECT_EQ(ulWait, CORSIM_STATUS_TIMEOUT);
   EXPECT_EQ(ulWait & 0xFFu, COR_STATUS_TIMEOUT_BYTE);
-  EXPECT_EQ(_Calls(&tRecorder), 0u);
+  EXPECT_EQ(Calls(&tRecorder), 0u);
   EXPECT_EQ(CorSimFramesLanded(kiCam), 0u);
 
   ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
   // CorSimLandFrame returns after the callback has.
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
   EXPECT_EQ(tRecorder.pLastContext, &tRecorder);
   EXPECT_EQ(tRecorder.ulLastEventType, COR_XFER_EVENT_END_OF_FRAME);
   EXPECT_EQ(tRecorder.vEventCounts, std::vector<uint32_t>{1});
   EXPECT_EQ(CorXferWait(tCam.hXfer, 0), 0u);
-  EXPECT_TRUE(_BufferHoldsFrame(kiCam, 0));
+  EXPECT_TRUE(BufferHoldsFrame(kiCam, 0));
   uint32_t iFrameCam = 99, ulFrame = 99;
   ASSERT_EQ(CorSimBufferFrame(tCam.hBuffer, &iFrameCam, &ulFrame), 1);
   EXPECT_EQ(iFrameCam, kiCam);
@@ -64,8 +64,8 @@ TEST_F(XferTest, OneFrameLandsOnlyWhenAskedWithTheExactPictureAndOneCallback) {
   ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
   EXPECT_EQ(CorSimFramesLanded(kiCam), 2u);
   EXPECT_EQ(tRecorder.vEventCounts, (std::vector<uint32_t>{1, 2}));
-  EXPECT_TRUE(_BufferHoldsFrame(kiCam, 1));
-  EXPECT_FALSE(_BufferHoldsFrame(kiCam, 0));
+  EXPECT_TRUE(BufferHoldsFrame(kiCam, 1));
+  EXPECT_FALSE(BufferHoldsFrame(kiCam, 0));
 }
 
 TEST_F(XferTest, FrameNumbersCountPerCameraAcrossTransfers) {
@@ -76,7 +76,7 @@ TEST_F(XferTest, FrameNumbersCountPerCameraAcrossTransfers) {
   ASSERT_EQ(CorXferConnect(tCam.hXfer), 0u);
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
-  EXPECT_TRUE(_BufferHoldsFrame(kiCam, 1));
+  EXPECT_TRUE(BufferHoldsFrame(kiCam, 1));
   EXPECT_EQ(CorSimFramesLanded(kiCam), 2u);
 }
 
@@ -98,12 +98,12 @@ TEST_F(XferTest, LandingNeedsAKnownCameraWithARunningTransfer) {
   EXPECT_EQ(CorSimLandFrameAsync(kiCam), CORSIM_STATUS_NOT_READY);
   // A camera without any transfer.
   EXPECT_EQ(CorSimLandFrame(0), CORSIM_STATUS_NOT_READY);
-  EXPECT_EQ(_Calls(&tRecorder), 0u);
+  EXPECT_EQ(Calls(&tRecorder), 0u);
 }
 
 TEST_F(XferTest, StartNeedsAConnectionAndAnIdleTransfer) {
   tCamObjects tOther;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam + 1, nullptr, nullptr, false, &tOther));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam + 1, nullptr, nullptr, false, &tOther));
   EXPECT_EQ(CorXferStart(tOther.hXfer, kulOneFrame), CORSIM_STATUS_NOT_CONNECTED);
 
   EXPECT_EQ(CorXferStart(tCam.hXfer, 0), CORSIM_STATUS_INVALID_ARGUMENT);
@@ -113,7 +113,7 @@ TEST_F(XferTest, StartNeedsAConnectionAndAnIdleTransfer) {
   // Disconnecting a running transfer changes nothing: its frame still lands.
   EXPECT_EQ(CorXferDisconnect(tCam.hXfer), CORSIM_STATUS_TRANSFER_BUSY);
   ASSERT_EQ(CorSimLandFrame(kiCam), 0u);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
 
   EXPECT_EQ(CorXferDisconnect(tCam.hXfer), 0u);
   EXPECT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), CORSIM_STATUS_NOT_CONNECTED);
@@ -134,7 +134,7 @@ TEST_F(XferTest, StopDropsTheFrameNotYetLandedAndEndsTheWait) {
   thWaiter.join();
   EXPECT_EQ(CorXferWait(tCam.hXfer, 0), 0u);
   EXPECT_EQ(CorSimLandFrame(kiCam), CORSIM_STATUS_NOT_READY);
-  EXPECT_EQ(_Calls(&tRecorder), 1u);
+  EXPECT_EQ(Calls(&tRecorder), 1u);
   // A stopped transfer starts again.
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
   EXPECT_EQ(CorSimLandFrame(kiCam), 0u);
@@ -142,7 +142,7 @@ TEST_F(XferTest, StopDropsTheFrameNotYetLandedAndEndsTheWait) {
 
 TEST_F(XferTest, WaitReturnsAtOnceWhenNothingRuns) {
   tCamObjects tOther;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam + 1, nullptr, nullptr, true, &tOther));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam + 1, nullptr, nullptr, true, &tOther));
   // Never started, and (below) finished: a zero timeout is enough for 0.
   EXPECT_EQ(CorXferWait(tOther.hXfer, 0), 0u);
   ASSERT_EQ(CorXferStart(tOther.hXfer, kulOneFrame), 0u);
@@ -152,7 +152,7 @@ TEST_F(XferTest, WaitReturnsAtOnceWhenNothingRuns) {
 
 TEST_F(XferTest, TransferNeedsTheDevicesOwnServerAndLiveHandles) {
   tCamObjects tOther;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam + 1, nullptr, nullptr, false, &tOther));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam + 1, nullptr, nullptr, false, &tOther));
   CORHANDLE hXfer = 0;
   EXPECT_EQ(CorXferNew(tOther.hServer, tCam.hDevice, tCam.hBuffer, nullptr, &hXfer), CORSIM_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(CorXferNew(tCam.hServer, tCam.hBuffer, tCam.hBuffer, nullptr, &hXfer), CORSIM_STATUS_INVALID_HANDLE);
@@ -175,11 +175,11 @@ struct tSlowCallback {
 
 constexpr uint32_t kulSlowCallbackMs = 60;
 
-uint32_t COR_CALL _SlowCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+uint32_t COR_CALL SlowCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   auto *ptSlow = static_cast<tSlowCallback *>(pContext);
   ++ptSlow->iInside;
   ++ptSlow->ulEntered;
-  _RecordCallback(&ptSlow->tEntered, ulEventType, ulEventCount);
+  RecordCallback(&ptSlow->tEntered, ulEventType, ulEventCount);
   std::this_thread::sleep_for(std::chrono::milliseconds(kulSlowCallbackMs));
   --ptSlow->iInside;
   ++ptSlow->ulLeft;
@@ -190,15 +190,15 @@ class SlowCallbackTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _SlowCallback, &tSlow, true, &tCam));
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, SlowCallback, &tSlow, true, &tCam));
   }
 
   /* Starts ulCount frames, queues ulLands of them and returns once the
    * first callback is running. */
-  void _StartAndEnterCallback(uint32_t ulCount, uint32_t ulLands) {
+  void StartAndEnterCallback(uint32_t ulCount, uint32_t ulLands) {
     ASSERT_EQ(CorXferStart(tCam.hXfer, ulCount), 0u);
     for (uint32_t i = 0; i < ulLands; ++i) ASSERT_EQ(CorSimLandFrameAsync(kiCam), 0u);
-    ASSERT_TRUE(_WaitForCalls(&tSlow.tEntered, 1));
+    ASSERT_TRUE(WaitForCalls(&tSlow.tEntered, 1));
   }
 
   tSlowCallback tSlow;
@@ -207,7 +207,7 @@ class SlowCallbackTest : public SimTest {
 
 TEST_F(SlowCallbackTest, FramesAskedForBeyondTheStartsFramesAreDropped) {
   constexpr uint32_t kulFrames = 2;
-  ASSERT_NO_FATAL_FAILURE(_StartAndEnterCallback(kulFrames, 1));
+  ASSERT_NO_FATAL_FAILURE(StartAndEnterCallback(kulFrames, 1));
   // While the first callback runs, one frame of the start is still to come:
   // both are queued, only one of them can land.
   ASSERT_EQ(CorSimLandFrameAsync(kiCam), 0u);
@@ -219,20 +219,20 @@ TEST_F(SlowCallbackTest, FramesAskedForBeyondTheStartsFramesAreDropped) {
 }
 
 TEST_F(SlowCallbackTest, WaitAlsoWaitsForTheLastCallbackToReturn) {
-  ASSERT_NO_FATAL_FAILURE(_StartAndEnterCallback(kulOneFrame, 1));
+  ASSERT_NO_FATAL_FAILURE(StartAndEnterCallback(kulOneFrame, 1));
   ASSERT_EQ(CorXferWait(tCam.hXfer, kulLongWaitMs), 0u);
   EXPECT_EQ(tSlow.ulLeft.load(), 1u);
 }
 
 TEST_F(SlowCallbackTest, NoCallbackRunsOnceDisconnectHasReturned) {
-  ASSERT_NO_FATAL_FAILURE(_StartAndEnterCallback(kulOneFrame, 1));
+  ASSERT_NO_FATAL_FAILURE(StartAndEnterCallback(kulOneFrame, 1));
   ASSERT_EQ(CorXferDisconnect(tCam.hXfer), 0u);
   EXPECT_EQ(tSlow.iInside.load(), 0);
   EXPECT_EQ(tSlow.ulLeft.load(), 1u);
 }
 
 TEST_F(SlowCallbackTest, FreeStopsARunningTransferAndNoCallbackRunsAfterIt) {
-  ASSERT_NO_FATAL_FAILURE(_StartAndEnterCallback(COR_XFER_COUNT_CONTINUOUS, 3));
+  ASSERT_NO_FATAL_FAILURE(StartAndEnterCallback(COR_XFER_COUNT_CONTINUOUS, 3));
   ASSERT_EQ(CorXferFree(tCam.hXfer), 0u);
   EXPECT_EQ(tSlow.iInside.load(), 0);
   // The two frames still queued were dropped, not landed late.
@@ -253,7 +253,7 @@ struct tSelfActions {
   uint32_t ulCalls = 0;
 };
 
-uint32_t COR_CALL _SelfCallback(void *pContext, uint32_t, uint32_t) {
+uint32_t COR_CALL SelfCallback(void *pContext, uint32_t, uint32_t) {
   auto *ptSelf = static_cast<tSelfActions *>(pContext);
   ++ptSelf->ulCalls;
   if (ptSelf->bRestart) {
@@ -272,7 +272,7 @@ uint32_t COR_CALL _SelfCallback(void *pContext, uint32_t, uint32_t) {
 TEST_F(SimTest, CallbackMayStartTheNextFrameOfItsOwnTransfer) {
   tSelfActions tSelf;
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _SelfCallback, &tSelf, true, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, SelfCallback, &tSelf, true, &tCam));
   tSelf.hXfer = tCam.hXfer;
   tSelf.bRestart = true;
   ASSERT_EQ(CorXferStart(tCam.hXfer, kulOneFrame), 0u);
@@ -286,7 +286,7 @@ TEST_F(SimTest, CallbackMayStartTheNextFrameOfItsOwnTransfer) {
 TEST_F(SimTest, CallbackMayStopDisconnectAndFreeItsOwnTransfer) {
   tSelfActions tSelf;
   tCamObjects tCam;
-  ASSERT_NO_FATAL_FAILURE(_OpenCamera(kiCam, _SelfCallback, &tSelf, true, &tCam));
+  ASSERT_NO_FATAL_FAILURE(OpenCamera(kiCam, SelfCallback, &tSelf, true, &tCam));
   tSelf.hXfer = tCam.hXfer;
   tSelf.bTearDown = true;
   ASSERT_EQ(CorXferStart(tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);

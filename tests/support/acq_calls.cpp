@@ -12,7 +12,7 @@ constexpr char kszXferStart[] = "CorXferStart";
 constexpr char kszXferWait[] = "CorXferWait";
 constexpr uint32_t kulSecondArg = 1;  // count of CorXferStart, milliseconds of CorXferWait
 
-std::vector<CorSimCall> _CallsSince(uint32_t ulFrom) {
+std::vector<CorSimCall> CallsSince(uint32_t ulFrom) {
   std::vector<CorSimCall> atCalls;
   const uint32_t ulCount = CorSimCallCount();
   for (uint32_t i = ulFrom; i < ulCount; ++i) {
@@ -22,7 +22,7 @@ std::vector<CorSimCall> _CallsSince(uint32_t ulFrom) {
   return atCalls;
 }
 
-std::string _Line(const CorSimCall &tCall) {
+std::string Line(const CorSimCall &tCall) {
   std::string szLine;
   if (strcmp(tCall.szOp, kszSetFeature) == 0) {
     szLine = std::string(tCall.szName) + "=" + std::to_string(tCall.lValue);
@@ -35,7 +35,7 @@ std::string _Line(const CorSimCall &tCall) {
   return szLine;
 }
 
-bool _IsBufferRead(const CorSimCall &tCall) {
+bool IsBufferRead(const CorSimCall &tCall) {
   return strcmp(tCall.szOp, kszBufferRead) == 0 || strcmp(tCall.szOp, kszBufferReadLine) == 0;
 }
 
@@ -43,24 +43,24 @@ bool _IsBufferRead(const CorSimCall &tCall) {
 
 std::vector<std::string> CallTrace(uint32_t ulFrom, bool bWithReads) {
   std::vector<std::string> aszLines;
-  for (const CorSimCall &tCall : _CallsSince(ulFrom)) {
-    if (!bWithReads && _IsBufferRead(tCall)) continue;
-    aszLines.push_back(_Line(tCall));
+  for (const CorSimCall &tCall : CallsSince(ulFrom)) {
+    if (!bWithReads && IsBufferRead(tCall)) continue;
+    aszLines.push_back(Line(tCall));
   }
   return aszLines;
 }
 
 std::vector<std::string> FeatureWrites(uint32_t ulFrom) {
   std::vector<std::string> aszLines;
-  for (const CorSimCall &tCall : _CallsSince(ulFrom)) {
-    if (strcmp(tCall.szOp, kszSetFeature) == 0) aszLines.push_back(_Line(tCall));
+  for (const CorSimCall &tCall : CallsSince(ulFrom)) {
+    if (strcmp(tCall.szOp, kszSetFeature) == 0) aszLines.push_back(Line(tCall));
   }
   return aszLines;
 }
 
 std::vector<CorSimCall> CallsOf(uint32_t ulFrom, const char *szOp) {
   std::vector<CorSimCall> atCalls;
-  for (const CorSimCall &tCall : _CallsSince(ulFrom)) {
+  for (const CorSimCall &tCall : CallsSince(ulFrom)) {
     if (strcmp(tCall.szOp, szOp) == 0) atCalls.push_back(tCall);
   }
   return atCalls;

@@ -23,7 +23,7 @@ tFaultState &State() {
   return s_tState;
 }
 
-/* "int32_t {anonymous}::_StopLive(tGenie*, int32_t*)" becomes "_StopLive". */
+/* "int32_t {anonymous}::StopLive(tGenie*, int32_t*)" becomes "StopLive". */
 std::string BareName(const char *szFunction) {
   std::string sName = szFunction;
   const size_t ulParen = sName.find('(');

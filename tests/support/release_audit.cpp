@@ -15,7 +15,7 @@ struct tXferSeen {
   bool bRefused;       // the camera library refused a disconnect after the last start
 };
 
-bool _Is(const CorSimCall &tCall, const char *szOp) { return LogTextIs(tCall.szOp, szOp); }
+bool IsOp(const CorSimCall &tCall, const char *szOp) { return LogTextIs(tCall.szOp, szOp); }
 
 }  // namespace
 
@@ -25,10 +25,10 @@ CorSimOpenCounts InjectedReleaseLeaks(uint32_t ulFrom) {
   for (uint32_t i = ulFrom; i < ulCount; ++i) {
     CorSimCall tCall;
     if (CorSimGetCall(i, &tCall) != 0 || tCall.bInjected == 0) continue;
-    if (_Is(tCall, "CorAcqDeviceRelease")) ++tLeaks.ulDevices;
-    if (_Is(tCall, "CorBufferFree")) ++tLeaks.ulBuffers;
-    if (_Is(tCall, "CorXferFree")) ++tLeaks.ulTransfers;
-    if (_Is(tCall, "CorFeatureFree")) ++tLeaks.ulFeatures;
+    if (IsOp(tCall, "CorAcqDeviceRelease")) ++tLeaks.ulDevices;
+    if (IsOp(tCall, "CorBufferFree")) ++tLeaks.ulBuffers;
+    if (IsOp(tCall, "CorXferFree")) ++tLeaks.ulTransfers;
+    if (IsOp(tCall, "CorFeatureFree")) ++tLeaks.ulFeatures;
   }
   return tLeaks;
 }
@@ -41,9 +41,9 @@ tDisconnectAudit AuditDisconnects(uint32_t ulFrom) {
     CorSimCall tCall;
     if (CorSimGetCall(i, &tCall) != 0) continue;
     tXferSeen &tSeen = mapSeen[tCall.aulArg[0]];
-    if (_Is(tCall, "CorXferConnect") && tCall.ulStatus == 0) tSeen = tXferSeen{true, false, false};
-    if (_Is(tCall, "CorXferStart") && tCall.ulStatus == 0) tSeen.bDisconnected = tSeen.bRefused = false;
-    if (_Is(tCall, "CorXferDisconnect")) {
+    if (IsOp(tCall, "CorXferConnect") && tCall.ulStatus == 0) tSeen = tXferSeen{true, false, false};
+    if (IsOp(tCall, "CorXferStart") && tCall.ulStatus == 0) tSeen.bDisconnected = tSeen.bRefused = false;
+    if (IsOp(tCall, "CorXferDisconnect")) {
       if (tSeen.bRefused) ++tAudit.ulAskedAgain;
       if (tCall.ulStatus == 0 || tCall.bInjected != 0) {
         tSeen.bDisconnected = true;
@@ -52,7 +52,7 @@ tDisconnectAudit AuditDisconnects(uint32_t ulFrom) {
         ++tAudit.ulRefused;
       }
     }
-    if (_Is(tCall, "CorXferFree") && tSeen.bConnected && !tSeen.bDisconnected) {
+    if (IsOp(tCall, "CorXferFree") && tSeen.bConnected && !tSeen.bDisconnected) {
       if (tSeen.bRefused) {
         ++tAudit.ulFreedRefused;
       } else {

@@ -44,7 +44,7 @@ constexpr char kszUsage[] =
 
 /* Where the loader found the camera library, so the output shows which of
  * the two libraries this run used. */
-int _FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
+int FindCameraLibrary(struct dl_phdr_info *ptInfo, size_t ulSize, void *pData) {
   (void)ulSize;
   if (ptInfo->dlpi_name != nullptr && strstr(ptInfo->dlpi_name, kszCameraLibrary) != nullptr) {
     *static_cast<std::string *>(pData) = ptInfo->dlpi_name;
@@ -93,13 +93,13 @@ int main(int argc, char **argv) {
   char szWhy[kulWhySize];
   if (bRealNetwork) {
     printf("Network: this machine's own (%s); Aravis looks for cameras on every interface\n", kszRealNetwork);
-  } else if (_ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
+  } else if (ArvNetnsCheck(szWhy, sizeof(szWhy)) != kArvNetnsInside) {
     fprintf(stderr, "aravis demo: not run: %s (real cameras on this machine's network: %s)\n", szWhy,
             kszRealNetwork);
     return 1;
   }
   std::string sCameraLibrary = "(not found)";
-  dl_iterate_phdr(_FindCameraLibrary, &sCameraLibrary);
+  dl_iterate_phdr(FindCameraLibrary, &sCameraLibrary);
   printf("Camera library: %s\n", sCameraLibrary.c_str());
   return RunDemoSession(tOptions);
 }

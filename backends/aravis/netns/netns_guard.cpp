@@ -17,13 +17,13 @@ constexpr char kszNamedNamespaces[] = "/run/netns/";
 constexpr size_t kulPathSize = 512;
 constexpr int kiDecimal = 10;
 
-bool _SameFile(const struct stat &tA, const struct stat &tB) {
+bool SameFile(const struct stat &tA, const struct stat &tB) {
   return tA.st_dev == tB.st_dev && tA.st_ino == tB.st_ino;
 }
 
 }  // namespace
 
-eArvNetnsVerdict _ArvNetnsCheck(char *szWhy, size_t ulWhySize) {
+eArvNetnsVerdict ArvNetnsCheck(char *szWhy, size_t ulWhySize) {
   if (geteuid() != 0) {
     snprintf(szWhy, ulWhySize, "not root: the network namespaces that keep Aravis's discovery off the machine's "
                                "network cannot be made");
@@ -44,11 +44,11 @@ eArvNetnsVerdict _ArvNetnsCheck(char *szWhy, size_t ulWhySize) {
     snprintf(szWhy, ulWhySize, "cannot look at %s or %s", szPath, kszOwnNamespace);
     return kArvNetnsOutside;
   }
-  if (!_SameFile(tNamed, tOwn)) {
+  if (!SameFile(tNamed, tOwn)) {
     snprintf(szWhy, ulWhySize, "this process is not inside the network namespace %s", szName);
     return kArvNetnsOutside;
   }
-  if (stat(kszMachineNamespace, &tMachine) == 0 && _SameFile(tMachine, tOwn)) {
+  if (stat(kszMachineNamespace, &tMachine) == 0 && SameFile(tMachine, tOwn)) {
     snprintf(szWhy, ulWhySize, "the namespace %s is the machine's own", szName);
     return kArvNetnsOutside;
   }
@@ -56,7 +56,7 @@ eArvNetnsVerdict _ArvNetnsCheck(char *szWhy, size_t ulWhySize) {
   return kArvNetnsInside;
 }
 
-int _ArvNetnsEnvInt(const char *szName, int iDefault) {
+int ArvNetnsEnvInt(const char *szName, int iDefault) {
   const char *szValue = getenv(szName);
   if (szValue == nullptr || *szValue == '\0') return iDefault;
   char *szEnd = nullptr;

@@ -22,10 +22,10 @@ enum eArvNetnsVerdict {
 
 /* Decides whether this process may talk to the simulated cameras; szWhy
  * gets the reason in words either way. */
-eArvNetnsVerdict _ArvNetnsCheck(char *szWhy, size_t ulWhySize);
+eArvNetnsVerdict ArvNetnsCheck(char *szWhy, size_t ulWhySize);
 
 /* A non-negative whole number from the environment, or iDefault when the
  * variable is missing or not such a number. */
-int _ArvNetnsEnvInt(const char *szName, int iDefault);
+int ArvNetnsEnvInt(const char *szName, int iDefault);
 
 #endif /* FENNICK_BACKENDS_ARAVIS_NETNS_GUARD_H */

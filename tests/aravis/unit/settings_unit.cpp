@@ -40,7 +40,7 @@ TEST_P(Settings, AreReadFromTheEnvironment) {
   const SettingsCase &tCase = GetParam();
   SetEnvValues(tCase.atEnv);
   ::testing::internal::CaptureStderr();
-  const tArvStreamSettings tHave = _ArvStreamSettingsFor(kszCamera);
+  const tArvStreamSettings tHave = ArvStreamSettingsFor(kszCamera);
   const std::string sPrinted = ::testing::internal::GetCapturedStderr();
   const tArvStreamSettings &tWant = tCase.tWant;
   EXPECT_EQ(tHave.bSocketBufferAuto, tWant.bSocketBufferAuto);
@@ -136,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PixelFormatSetting, IsTheVariableOrNothing) {
   unsetenv(FENNICK_ARAVIS_ENV_PIXEL_FORMAT);
-  EXPECT_EQ(_ArvPixelFormatSetting(), "");
+  EXPECT_EQ(ArvPixelFormatSetting(), "");
   setenv(FENNICK_ARAVIS_ENV_PIXEL_FORMAT, "BayerRG8", 1);
-  EXPECT_EQ(_ArvPixelFormatSetting(), "BayerRG8");
+  EXPECT_EQ(ArvPixelFormatSetting(), "BayerRG8");
   unsetenv(FENNICK_ARAVIS_ENV_PIXEL_FORMAT);
 }
 

@@ -30,7 +30,7 @@ TEST_P(Unpack, GivesEachPixelItsValue) {
   const UnpackCase &tCase = GetParam();
   constexpr uint8_t kbUntouched = 0xEE;
   std::vector<uint8_t> abOut((tCase.ulAsked + 1) * 2, kbUntouched);
-  const size_t ulDone = _ArvUnpackPixels(tCase.ePacking, tCase.abPacked.data(), tCase.abPacked.size(),
+  const size_t ulDone = ArvUnpackPixels(tCase.ePacking, tCase.abPacked.data(), tCase.abPacked.size(),
                                          tCase.ullFirst, tCase.ulAsked, abOut.data());
   ASSERT_EQ(ulDone, tCase.auWant.size());
   for (size_t i = 0; i < ulDone; ++i) {
@@ -64,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnpackCase> &tInfo) { return tInfo.param.szName; });
 
 TEST(PackedBytes, RoundUpToWholeGroups) {
-  EXPECT_EQ(_ArvPackedBytes(kArvGvsp12, 3), 6u);
-  EXPECT_EQ(_ArvPackedBytes(kArvGvsp10, 2), 3u);
-  EXPECT_EQ(_ArvPackedBytes(kArvPfnc10p, 3), 4u);
-  EXPECT_EQ(_ArvPackedBytes(kArvPfnc12p, 3), 5u);
+  EXPECT_EQ(ArvPackedBytes(kArvGvsp12, 3), 6u);
+  EXPECT_EQ(ArvPackedBytes(kArvGvsp10, 2), 3u);
+  EXPECT_EQ(ArvPackedBytes(kArvPfnc10p, 3), 4u);
+  EXPECT_EQ(ArvPackedBytes(kArvPfnc12p, 3), 5u);
 }
 
 struct FormatCase {
@@ -92,8 +92,8 @@ TEST(PixelFormats, EachFormatHasItsFrameBufferFormatAndLayout) {
   };
   for (const FormatCase &tCase : atCases) {
     SCOPED_TRACE(testing::Message() << "pixel format 0x" << std::hex << tCase.ePixelFormat);
-    EXPECT_EQ(_ArvBufferFormatOf(tCase.ePixelFormat), tCase.ulWantFormat);
-    const tArvPixelFormatInfo *ptInfo = _ArvPixelFormatInfo(tCase.ePixelFormat);
+    EXPECT_EQ(ArvBufferFormatOf(tCase.ePixelFormat), tCase.ulWantFormat);
+    const tArvPixelFormatInfo *ptInfo = ArvPixelFormatInfo(tCase.ePixelFormat);
     if (tCase.ulWantFormat == 0) {
       EXPECT_EQ(ptInfo, nullptr);
     } else {
