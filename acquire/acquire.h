@@ -9,6 +9,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "slot_view.h"
 
 /* Camera features written by more than one operation. */
 #define GENIE_FEATURE_TRIGGER_ENABLE "TriggerEnable"
@@ -42,53 +43,27 @@ inline void StopTransferAndWait(CORHANDLE hXfer) {
   if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
 }
 
-/* What a start does when the slot's write lock was not had within a
- * second: prints the caller's line, reports the time-out, and completes by
- * force the frame that keeps the slot locked, if one is pending.  hXfer is
- * the slot's transfer. */
-void SlotLockTimedOut(tGenieAcqEntry *ptEntry, CORHANDLE hXfer, const char *szCallerLine, int32_t *piStatus);
-
 /* Brings the slot's camera in line with the object's exposure, gain, black
  * level and trigger, writing only what differs from the slot's caches.  The
  * caller holds the slot's per-camera write lock; the slot is open. */
-void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie);
+void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj);
+
+/* Writes one 32-bit camera feature and returns the camera library's status;
+ * it prints nothing and leaves lError alone. */
+CORSTATUS WriteFeatureForStatus(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
 
 /* Writes one 32-bit camera feature.  A failure is printed and marks the
  * record's lError; the caller goes on either way, so there is no result. */
-void WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
+void WriteFeatureMarkingError(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
 
 /* End-of-frame callback registered with every transfer; the context is the
  * slot's tGenieAcq entry.  Copies the frame into the host image, flags a live
  * frame, completes a pending acquisition, sets the done event.  Returns 0. */
 uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount);
 
-/* Delivers the slot's pending completion exactly once, under its completion
- * lock: calls the host, clears bPending, drops the pending read hold.  When
- * the completion lock stays busy for a second it reports that and leaves the
- * completion to the thread that holds the lock. */
-void _AcqFinished(tGenieAcqEntry *ptEntry);
-
-/* Completes the slot's pending acquisition by force, on a host thread, when
- * its frame did not come or could not be started.  The object is taken
- * away from the slot first, so a late frame is dropped instead of copied
- * into an object the host was told is finished; the transfer hXfer is
- * stopped, so the next acquisition finds it idle; then the host is told, as
- * _AcqFinished would tell it.  With nothing pending any more it does
- * nothing: the acquisition was completed meanwhile, and the slot may
- * already be starting the next one.  The running live acquisition is completed
- * as _AcqFinished completes it, keeping its object and transfer; and when
- * the completion lock stays busy for a second, the line of _AcqFinished is
- * printed and the slot left to the completer that holds the lock. */
-void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer);
-
-/* The same for an acquisition whose transfer the caller has stopped and
- * waited for already (the live stop): forgets the object and delivers the
- * completion if it is still pending. */
-void FinishStoppedAcquisition(tGenieAcqEntry *ptEntry);
-
-/* Waits for the frame of slot iCamNum with the object's timeout.  0 or -1.
+/* Waits for the frame of the slot with the object's timeout.  0 or -1.
  * A null status pointer is not written. */
-int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus);
+int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus);
 
 /* Start (bStart non-zero) or stop of the live acquisition, with the caller
  * holding the locks.  0 on success, -1 or a transfer-wait status otherwise.

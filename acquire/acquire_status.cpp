@@ -1,35 +1,36 @@
 /* ztGenieAcquireStatus: tells the host whether an object's camera runs the
  * live acquisition of that object, has a frame pending, or is idle. */
 #include "acquire.h"
+#include "acquire_entry.h"
 #include "atomic_field.h"
 #include "fennick.h"
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "slot_view.h"
 
 namespace {
 
 /* Everything of the status export that runs under the record's read hold. */
-int32_t ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, const tGenie *ptGenie) {
+int32_t ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, tGenie *ptGenie) {
   if (IsLiveObject(ptGenie, ptObj)) {
     SetStatus(piState, GENIE_STATE_LIVE);
     return 0;
   }
-  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
-  if (iCamNum < 0) {
+  tSlotView tSlot;
+  if (!ViewOpenSlot(ptGenie, ptObj, &tSlot)) {
     SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
   // The state belongs to the camera: a frame pending on it shows for every
   // object of that camera, whichever object started it.
-  SetStatus(piState, AtomicLoad(&tGenieAcq[iCamNum].bPending) != 0 ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
+  SetStatus(piState, AtomicLoad(&tSlot.ptEntry->bPending) != 0 ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
   return 0;
 }
 
 }  // namespace
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int32_t *piState,
-                                                                     int32_t *piError, tGenie *ptGenie) {
+int32_t ReadAcquireStatus(tAcqObject *ptObj, int32_t *piState, int32_t *piError, tGenie *ptGenie) {
   SetStatus(piError, GENIE_STATUS_OK);
   if (!IsSetUp(ptGenie)) {
     SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);

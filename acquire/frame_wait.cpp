@@ -2,16 +2,18 @@
  * completes the frame by force when it does not come in time (stopping its
  * transfer, so that a late frame neither lands in the finished object nor
  * keeps the camera busy), and the export ztGenieWaitAcquire built on it. */
-#include <stdio.h>
-
 #include "acquire.h"
+#include "acquire_entry.h"
 #include "atomic_field.h"
 #include "corapi.h"
+#include "diagnostics.h"
 #include "fennick.h"
 #include "genie.h"
 #include "kernel_calls.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
+#include "slot_view.h"
 #include "status_printer.h"
 
 namespace {
@@ -24,30 +26,30 @@ int32_t WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
     SetStatus(piStatus, GENIE_STATUS_LIVE);
     return -1;
   }
-  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
-  if (iCamNum < 0) {
+  tSlotView tSlot;
+  if (!ViewOpenSlot(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   GET_READ_LOCK(&ptEntry->lRWState);
-  const int32_t iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);
+  const int32_t iResult = _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus);
   RELEASE_READ_LOCK(&ptEntry->lRWState);
   return iResult;
 }
 
 }  // namespace
 
-int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
+int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
   SetStatus(piStatus, GENIE_STATUS_OK);
   // A live acquisition's transfer never ends by itself: it is not waited for.
-  if (IsLiveObject(ptGenie, ptObj)) {
+  if (IsLiveObject(ptSlot->ptGenie, ptObj)) {
     SetStatus(piStatus, GENIE_STATUS_LIVE);
     return -1;
   }
   const uint32_t ulTimeoutMs = TimeoutMs(ptObj);
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
-  const CORHANDLE hXfer = ptGenie->atCamDev[iCamNum].hXfer;
+  tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
+  const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
   if (AtomicLoad(&ptEntry->bPending) == 0) {
     // Nothing pending: only let a transfer that still runs end.
     CorXferWait(hXfer, ulTimeoutMs);
@@ -70,16 +72,13 @@ int32_t _ztGenieWaitAcquire2(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj
   // other, so the frame is completed by force and the host hears of it.
   if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
     SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
-    fputs(kszDoneTimeout, stdout);
-    fflush(stdout);
+    PrintLine("%s", kszDoneTimeout);
     if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
   }
   return 0;
 }
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieWaitAcquire(tAcqObject *ptObj, int32_t lUnused1,
-                                                                   int32_t lUnused2, int32_t *piStatus,
-                                                                   tGenie *ptGenie) {
+int32_t WaitForFrame(tAcqObject *ptObj, int32_t lUnused1, int32_t lUnused2, int32_t *piStatus, tGenie *ptGenie) {
   (void)lUnused1;
   (void)lUnused2;
   SetStatus(piStatus, GENIE_STATUS_OK);

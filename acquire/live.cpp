@@ -2,16 +2,18 @@
  * continuous transfer under the record's write lock, and _LiveAcquire does
  * the work of a start or a stop for it and for the operations that end a
  * live acquisition before they use its camera. */
-#include <stdio.h>
-
 #include "acquire.h"
+#include "acquire_entry.h"
 #include "atomic_field.h"
 #include "corapi.h"
+#include "diagnostics.h"
 #include "fennick.h"
 #include "genie.h"
 #include "kernel_calls.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
+#include "slot_view.h"
 #include "status_printer.h"
 
 namespace {
@@ -20,10 +22,13 @@ constexpr char kszRecordLockFailed[] = "Liv: GET_WRITE_LOCK(&ptGenie->lRWState) 
 constexpr char kszSlotLockFailed[] = "Liv: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lRWState) failed\n";
 constexpr char kszStopNotRunning[] = "Stop live acquire, but live acquire not running\n";
 constexpr char kszStopTimeout[] = "Timeout after stopping live video\n";
-/* Lets the last frame's callback finish before the camera is reused.  A
- * test build may shorten it, as it may the write-lock limit: the fuzz
- * target does, so that an input which stops a live acquisition costs it a
- * millisecond; every other build waits the full time. */
+/* Lets the last frame's callback finish before the camera is reused.  The
+ * stop has already waited for the transfer and the done event, so the
+ * settle is more than the library itself needs; it is kept on purpose,
+ * because hosts rely on the camera being quiet for this long after a stop
+ * returns.  A test build may shorten it, as it may the write-lock limit:
+ * the fuzz target does, so that an input which stops a live acquisition
+ * costs it a millisecond; every other build waits the full time. */
 #ifndef GENIE_LIVE_STOP_SETTLE_MS
 #  define GENIE_LIVE_STOP_SETTLE_MS 60
 #endif
@@ -41,30 +46,29 @@ void CopyLiveParam(tGenie *ptGenie, const tAcqObject *ptObj) {
 
 /* The start: records the live acquisition, programs the camera with the
  * live rules, marks the first frame pending and starts the continuous
- * transfer.  *pbSetPending tells the caller whether the pending mark, and
+ * transfer.  *pbMarkedPending tells the caller whether the pending mark, and
  * with it the read hold that the caller's write lock becomes, was set. */
-int32_t StartLive(tGenie *ptGenie, tAcqObject *ptObj, int32_t iCamNum, int32_t lUserVal, bool *pbSetPending) {
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
-  const tCamDev *ptDev = &ptGenie->atCamDev[iCamNum];
+int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, bool *pbMarkedPending) {
+  tGenie *ptGenie = ptSlot->ptGenie;
+  tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
+  const tCamDev *ptDev = ptSlot->ptDev;
   // A transfer that still runs is given the object's timeout to end; its
   // outcome does not stop the start and is what a good start reports.
   const int32_t iResult = static_cast<int32_t>(CorXferWait(ptDev->hXfer, TimeoutMs(ptObj)));
 
   AtomicStore(&ptGenie->bLive, 1);
   AtomicStore(&ptGenie->ptLiveObj, ptObj);
-  AtomicStore(&ptGenie->iLiveCam, iCamNum);
-  AtomicStore(&ptEntry->ptAcqObj, ptObj);
-  _ProgramCamera(ptObj, iCamNum, ptGenie);
+  AtomicStore(&ptGenie->iLiveCam, ptSlot->iSlot);
+  AttachFrameObject(ptEntry, ptObj);
+  _ProgramCamera(ptSlot, ptObj);
   // A live camera runs free, whatever trigger its settings ask for.
   if (AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
     AtomicStore(&ptEntry->bTrigEnabled, GENIE_TRIGGER_OFF);
-    WriteFeature(ptGenie, ptDev->hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
+    WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
   }
 
-  AtomicStore(&ptEntry->lUserVal, lUserVal);
-  AtomicStore(&ptEntry->bPending, 1);
-  *pbSetPending = true;
-  KernelResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
+  MarkFramePending(ptEntry, lUserVal);
+  *pbMarkedPending = true;
   const CORSTATUS ulStatus = CorXferStart(ptDev->hXfer, COR_XFER_COUNT_CONTINUOUS);
   if (ulStatus != 0) {
     // The live acquisition stays recorded, pending and all; only a stop
@@ -75,18 +79,24 @@ int32_t StartLive(tGenie *ptGenie, tAcqObject *ptObj, int32_t iCamNum, int32_t l
   return iResult;
 }
 
-/* The stop: ends the recorded live acquisition, whatever camera the
- * caller's object names, and delivers its completion if no frame did. */
-int32_t StopLive(tGenie *ptGenie, int32_t *piStatus) {
+/* The stop: ends the live acquisition the record names, whatever camera the
+ * caller's object names, and delivers its completion if no frame did.  A
+ * live camera number that the host damaged names no slot: the stop then
+ * touches no slot, leaves the record as it is and reports the missing
+ * slot; teardown still stops and releases every open slot. */
+int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   if (AtomicLoad(&ptGenie->bLive) == 0) {
-    fputs(kszStopNotRunning, stdout);
-    fflush(stdout);
+    PrintLine("%s", kszStopNotRunning);
     return 0;
   }
-  const int32_t iLiveCam = AtomicLoad(&ptGenie->iLiveCam);
+  tSlotView tLive;
+  if (!ViewSlot(ptGenie, AtomicLoad(&ptGenie->iLiveCam), &tLive)) {
+    SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
+    return -1;
+  }
   const tAcqObject *ptLiveObj = AtomicLoad(&ptGenie->ptLiveObj);
-  const CORHANDLE hXfer = ptGenie->atCamDev[iLiveCam].hXfer;
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iLiveCam];
+  const CORHANDLE hXfer = tLive.ptDev->hXfer;
+  tGenieAcqEntry *ptEntry = tLive.ptEntry;
   const uint32_t ulTimeoutMs = TimeoutMs(ptLiveObj);
 
   CORSTATUS ulStatus = CorXferStop(hXfer);
@@ -106,8 +116,7 @@ int32_t StopLive(tGenie *ptGenie, int32_t *piStatus) {
     // time-out: the frame may not have come.
     if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
       SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
-      fputs(kszStopTimeout, stdout);
-      fflush(stdout);
+      PrintLine("%s", kszStopTimeout);
     }
     KernelSleep(kdwStopSettleMs);
   }
@@ -117,18 +126,19 @@ int32_t StopLive(tGenie *ptGenie, int32_t *piStatus) {
   return iResult;
 }
 
-/* _LiveAcquire with the start's report of whether it set the pending mark. */
+/* _LiveAcquire with the start's report of whether it marked a frame
+ * pending. */
 int32_t RunLive(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus,
-                 bool *pbSetPending) {
+                bool *pbMarkedPending) {
   SetStatus(piStatus, GENIE_STATUS_OK);
-  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
-  if (iCamNum < 0) {
+  tSlotView tSlot;
+  if (!ViewOpenSlot(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
   CopyLiveParam(ptGenie, ptObj);
-  if (bStart != 0) return StartLive(ptGenie, ptObj, iCamNum, lUserVal, pbSetPending);
-  return StopLive(ptGenie, piStatus);
+  if (bStart != 0) return StartLive(&tSlot, ptObj, lUserVal, pbMarkedPending);
+  return StopRecordedLive(ptGenie, piStatus);
 }
 
 /* A start through the export, with the record's write lock held: takes
@@ -140,40 +150,32 @@ int32_t StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStatu
   }
   // Mapped again now that the record is write-locked: only the camera
   // order changes the map, and it needs that same lock.
-  const int32_t iCamNum = MapHostCam(ptGenie, ptObj);
-  if (iCamNum < 0) {
+  tSlotView tSlot;
+  if (!ViewHostCam(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
-    SlotLockTimedOut(ptEntry, ptGenie->atCamDev[iCamNum].hXfer, kszSlotLockFailed, piStatus);
+    SlotLockTimedOut(ptEntry, tSlot.ptDev->hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
-  bool bSetPending = false;
-  const int32_t iResult = RunLive(ptGenie, ptObj, 1, lUserVal, piStatus, &bSetPending);
-  // The first frame may already have completed and dropped the pending
-  // hold, leaving the word one below the write mark; the hand-over still
-  // brings it to exactly the holds that remain.  So the release depends on
-  // whether this start set the mark, not on whether it is still set.
-  if (bSetPending) {
-    WRITE_TO_READ_LOCK(&ptEntry->lRWState);
-  } else {
-    RELEASE_WRITE_LOCK(&ptEntry->lRWState);
-  }
+  bool bMarkedPending = false;
+  const int32_t iResult = RunLive(ptGenie, ptObj, 1, lUserVal, piStatus, &bMarkedPending);
+  // The first frame may already have completed; HandOverSlotLock explains
+  // why the hand-over still depends only on whether this start marked it.
+  HandOverSlotLock(ptEntry, bMarkedPending);
   return iResult;
 }
 
 }  // namespace
 
 int32_t _LiveAcquire(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus) {
-  bool bSetPending = false;
-  return RunLive(ptGenie, ptObj, bStart, lUserVal, piStatus, &bSetPending);
+  bool bMarkedPending = false;
+  return RunLive(ptGenie, ptObj, bStart, lUserVal, piStatus, &bMarkedPending);
 }
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *ptObj, int32_t bStart,
-                                                                   int32_t lUserVal, int32_t *piStatus,
-                                                                   tGenie *ptGenie) {
+int32_t RunLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
   SetStatus(piStatus, GENIE_STATUS_OK);
   // Refused at once inside the completion callback: it would wait for
   // frames, and their completions, behind the one being delivered.
@@ -182,13 +184,13 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *p
     SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
     return -1;
   }
-  if (MapHostCam(ptGenie, ptObj) < 0) {
+  tSlotView tSlot;
+  if (!ViewHostCam(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
   if (!GET_WRITE_LOCK(&ptGenie->lRWState)) {
-    fputs(kszRecordLockFailed, stdout);
-    fflush(stdout);
+    PrintLine("%s", kszRecordLockFailed);
     SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     return -1;
   }

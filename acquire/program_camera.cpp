@@ -14,21 +14,18 @@ constexpr char kszFeatureBlackLevel[] = "BlackLevel";
 constexpr char kszFeatureFrameRate[] = "FrameRate";
 constexpr char kszFeatureExposureTime[] = "ExposureTime";
 
-// Bounds of the host's settings, applied in place so the host reads back
-// what the camera was given.
-constexpr double kdGainMin = -60.0;
-constexpr double kdGainMax = 120.0;
-constexpr double kdBlackMin = -128.0;
-constexpr double kdBlackMax = 127.0;
+// Bounds of gain and black level.  The same numbers bound the host's
+// settings in place (so the host reads back what the camera was given) and
+// the camera units written for them.
+constexpr int32_t kiGainMin = -60;
+constexpr int32_t kiGainMax = 120;
+constexpr int32_t kiBlackMin = -128;
+constexpr int32_t kiBlackMax = 127;
 constexpr double kdExposureMinMs = 0.1;
 constexpr double kdExposureMaxMs = 4000.0;
 
 // A gain factor of 1.0 is camera gain 0; each factor step is 120 units.
 constexpr double kdGainUnitsPerFactor = 120.0;
-constexpr int32_t kiGainMin = -60;
-constexpr int32_t kiGainMax = 120;
-constexpr int32_t kiBlackMin = -128;
-constexpr int32_t kiBlackMax = 127;
 
 // The frame period is the exposure plus a fixed read-out gap; the rate is
 // written in thousandths of a hertz, in steps of 10, between 0.1 and 60 Hz.
@@ -80,8 +77,8 @@ void ProgramExposure(tCamSettings *ptSettings, tCamDev *ptDev, bool bLive, tGeni
     lRate = lCap;
     ptDev->dExposureSent = GENIE_EXPOSURE_UNKNOWN;
   }
-  WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureFrameRate, lRate);
-  WriteFeature(ptGenie, ptDev->hAcqDevice, kszFeatureExposureTime, TruncToInt32(dExposureUs));
+  WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, kszFeatureFrameRate, lRate);
+  WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, kszFeatureExposureTime, TruncToInt32(dExposureUs));
 }
 
 /* Writes "TriggerEnable" when the wanted trigger differs from the cache,
@@ -91,32 +88,37 @@ void ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, COR
   const int32_t bTrigger = ptSettings->bTrigger;
   if (bTrigger == AtomicLoad(&ptEntry->bTrigEnabled)) return;
   AtomicStore(&ptEntry->bTrigEnabled, bTrigger);
-  WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
+  WriteFeatureMarkingError(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
   // The source is set even when the enable write failed: the camera may
   // still have taken it, and the cache already says it did.
   if (bTrigger != GENIE_TRIGGER_OFF) {
-    WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
+    WriteFeatureMarkingError(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
   }
 }
 
 }  // namespace
 
-void WriteFeature(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
-  const CORSTATUS ulStatus = CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
+CORSTATUS WriteFeatureForStatus(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
+  return CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
+}
+
+void WriteFeatureMarkingError(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
+  const CORSTATUS ulStatus = WriteFeatureForStatus(hAcqDevice, szFeature, lValue);
   if (ulStatus == 0) return;
   PrintCorStatus(ulStatus);
   AtomicStore(&ptGenie->lError, GENIE_LERROR_FAILED);
 }
 
-void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie) {
+void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
   tCamSettings *ptSettings = ptObj->ptSettings;
-  tCamDev *ptDev = &ptGenie->atCamDev[iCamNum];
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+  tGenie *ptGenie = ptSlot->ptGenie;
+  tCamDev *ptDev = ptSlot->ptDev;
+  tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
   const bool bLive = AtomicLoad(&ptGenie->bLive) != 0;
 
-  const bool bWriteGain = BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kdGainMin, kdGainMax);
-  const bool bWriteBlack = BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kdBlackMin, kdBlackMax);
+  const bool bWriteGain = BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kiGainMin, kiGainMax);
+  const bool bWriteBlack = BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kiBlackMin, kiBlackMax);
   // While any camera runs live, exposure and frame rate go out every time,
   // so the live rate cap is applied even when the exposure is unchanged.
   const bool bWriteExposure =
@@ -129,18 +131,18 @@ void _ProgramCamera(tAcqObject *ptObj, int32_t iCamNum, tGenie *ptGenie) {
     // armed and only the trigger itself is looked at.
     if (bWriteAny) {
       AtomicStore(&ptEntry->bTrigEnabled, GENIE_TRIGGER_OFF);
-      WriteFeature(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
+      WriteFeatureMarkingError(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
     }
   }
   if (bWriteGain) {
     ptDev->dGainSent = ptSettings->dGain;
     const int32_t lGain = TruncToInt32(ptSettings->dGain * kdGainUnitsPerFactor - kdGainUnitsPerFactor);
-    WriteFeature(ptGenie, hAcqDevice, kszFeatureGain, Clamp(lGain, kiGainMin, kiGainMax));
+    WriteFeatureMarkingError(ptGenie, hAcqDevice, kszFeatureGain, Clamp(lGain, kiGainMin, kiGainMax));
   }
   if (bWriteBlack) {
     ptDev->dBlackSent = ptSettings->dBlack;
-    WriteFeature(ptGenie, hAcqDevice, kszFeatureBlackLevel,
-                  Clamp(TruncToInt32(ptSettings->dBlack), kiBlackMin, kiBlackMax));
+    WriteFeatureMarkingError(ptGenie, hAcqDevice, kszFeatureBlackLevel,
+                             Clamp(TruncToInt32(ptSettings->dBlack), kiBlackMin, kiBlackMax));
   }
   if (bWriteExposure) ProgramExposure(ptSettings, ptDev, bLive, ptGenie);
   ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie);

@@ -3,13 +3,15 @@
  * started under the slot's per-camera write lock, which is then handed over
  * to the pending frame as one read hold that its completion drops. */
 #include "acquire.h"
+#include "acquire_entry.h"
 #include "atomic_field.h"
 #include "corapi.h"
 #include "fennick.h"
 #include "genie.h"
-#include "kernel_calls.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
+#include "slot_view.h"
 #include "status_printer.h"
 
 namespace {
@@ -20,50 +22,48 @@ constexpr char kszSlotLockFailed[] = "Acq: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lR
  * waited for like any other; otherwise a transfer that is still running is
  * given the object's timeout to end.  Neither outcome stops the new frame:
  * the result is only what a call without waiting reports. */
-int32_t WaitOutPrevious(tGenie *ptGenie, int32_t iCamNum, tAcqObject *ptObj, int32_t *piStatus) {
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+int32_t WaitOutPrevious(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
+  tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   if (AtomicLoad(&ptEntry->bPending) != 0) {
     GET_READ_LOCK(&ptEntry->lRWState);
-    const int32_t iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);
+    const int32_t iResult = _ztGenieWaitAcquire2(ptSlot, ptObj, piStatus);
     RELEASE_READ_LOCK(&ptEntry->lRWState);
     return iResult;
   }
-  return static_cast<int32_t>(CorXferWait(ptGenie->atCamDev[iCamNum].hXfer, TimeoutMs(ptObj)));
+  return static_cast<int32_t>(CorXferWait(ptSlot->ptDev->hXfer, TimeoutMs(ptObj)));
 }
 
 /* Everything of ztGenieAcquire that runs under the record's read hold. */
 int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
-  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
-  if (iCamNum < 0) {
+  tSlotView tSlot;
+  if (!ViewOpenSlot(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
-  const CORHANDLE hXfer = ptGenie->atCamDev[iCamNum].hXfer;
+  tGenieAcqEntry *ptEntry = tSlot.ptEntry;
+  const CORHANDLE hXfer = tSlot.ptDev->hXfer;
 
-  int32_t iResult = WaitOutPrevious(ptGenie, iCamNum, ptObj, piStatus);
+  int32_t iResult = WaitOutPrevious(&tSlot, ptObj, piStatus);
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
     SlotLockTimedOut(ptEntry, hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
   // A single frame on the live camera ends the live acquisition first; its
   // outcome replaces what the wait above left.
-  if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
+  if (IsLiveSlot(&tSlot)) {
     iResult = _LiveAcquire(ptGenie, AtomicLoad(&ptGenie->ptLiveObj), 0, GENIE_LIVE_STOP_USER_VAL, piStatus);
     if (iResult != 0) {
-      RELEASE_WRITE_LOCK(&ptEntry->lRWState);
+      HandOverSlotLock(ptEntry, false);
       return iResult;
     }
   }
 
-  AtomicStore(&ptEntry->ptAcqObj, ptObj);
-  _ProgramCamera(ptObj, iCamNum, ptGenie);
-  AtomicStore(&ptEntry->lUserVal, lUserVal);
-  AtomicStore(&ptEntry->bPending, 1);
-  KernelResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
+  AttachFrameObject(ptEntry, ptObj);
+  _ProgramCamera(&tSlot, ptObj);
+  MarkFramePending(ptEntry, lUserVal);
   // From here the frame owns one read hold on the slot; the frame callback
   // may complete it, and drop that hold, before CorXferStart returns.
-  WRITE_TO_READ_LOCK(&ptEntry->lRWState);
+  HandOverSlotLock(ptEntry, true);
 
   const CORSTATUS ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
   if (ulStatus != 0) {
@@ -74,14 +74,13 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
     ForceCompletion(ptEntry, hXfer);
     return -1;
   }
-  if (bWait != 0) iResult = _ztGenieWaitAcquire2(ptGenie, iCamNum, ptObj, piStatus);
+  if (bWait != 0) iResult = _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus);
   return iResult;
 }
 
 }  // namespace
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal,
-                                                               int32_t *piStatus, tGenie *ptGenie) {
+int32_t AcquireSingleFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
   SetStatus(piStatus, GENIE_STATUS_OK);
   // Refused at once inside the completion callback: it would wait for
   // frames, and their completions, behind the one being delivered.

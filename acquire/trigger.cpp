@@ -2,12 +2,14 @@
  * acquisition on a triggered camera left waiting for its trigger.  The frame
  * itself lands and completes through the frame callback. */
 #include "acquire.h"
+#include "acquire_entry.h"
 #include "atomic_field.h"
 #include "corapi.h"
 #include "fennick.h"
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "slot_view.h"
 #include "status_printer.h"
 
 namespace {
@@ -15,10 +17,6 @@ namespace {
 constexpr char kszFeatureTriggerSoftware[] = "TriggerSoftware";
 constexpr int32_t kiTriggerSourceSoftware = 2;
 constexpr int32_t kiTriggerFire = 1;
-
-CORSTATUS SetFeature(CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue) {
-  return CorAcqDeviceSetFeatureValueByName(hAcqDevice, szFeature, &lValue, sizeof(lValue));
-}
 
 /* Re-arms the slot's transfer for one frame, fires the software trigger,
  * waits for the frame and puts the trigger back as the cache has it.  Each
@@ -29,12 +27,16 @@ void FireSoftwareTrigger(const tCamDev *ptDev, int32_t bTrigEnabled, uint32_t ul
   const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
   CORSTATUS ulStatus = CorXferStop(hXfer);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
-  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, kiTriggerSourceSoftware);
+  if (ulStatus == 0) {
+    ulStatus = WriteFeatureForStatus(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, kiTriggerSourceSoftware);
+  }
   if (ulStatus == 0) ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
-  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
+  if (ulStatus == 0) ulStatus = WriteFeatureForStatus(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
-  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
-  if (ulStatus == 0) ulStatus = SetFeature(hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigEnabled);
+  if (ulStatus == 0) {
+    ulStatus = WriteFeatureForStatus(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
+  }
+  if (ulStatus == 0) ulStatus = WriteFeatureForStatus(hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigEnabled);
   if (ulStatus != 0) PrintCorStatus(ulStatus);
 }
 
@@ -50,21 +52,20 @@ bool TakeTriggerHold(int32_t *plWord) {
 }
 
 /* The part of the export that runs under the slot's read hold. */
-void TriggerPending(tAcqObject *ptObj, int32_t iCamNum, int32_t *piStatus, tGenie *ptGenie) {
-  const tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+void TriggerPending(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
+  const tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   const int32_t bTrigEnabled = AtomicLoad(&ptEntry->bTrigEnabled);
   if (AtomicLoad(&ptEntry->bPending) == 0 || bTrigEnabled == 0) {
     // No frame waits for a trigger on this camera.
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
     return;
   }
-  FireSoftwareTrigger(&ptGenie->atCamDev[iCamNum], bTrigEnabled, TimeoutMs(ptObj));
+  FireSoftwareTrigger(ptSlot->ptDev, bTrigEnabled, TimeoutMs(ptObj));
 }
 
 }  // namespace
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie,
-                                                                           int32_t *piStatus) {
+int32_t FireTrigger(tAcqObject *ptObj, tGenie *ptGenie, int32_t *piStatus) {
   SetStatus(piStatus, GENIE_STATUS_OK);
   if (!IsSetUp(ptGenie)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
@@ -74,20 +75,20 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqO
     SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
     return 0;
   }
-  const int32_t iCamNum = MapOpenSlot(ptGenie, ptObj);
-  if (iCamNum < 0) {
+  tSlotView tSlot;
+  if (!ViewOpenSlot(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
-  } else if (AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->iLiveCam) == iCamNum) {
+  } else if (IsLiveSlot(&tSlot)) {
     // The live camera runs free; a trigger would cut into its frames.
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
-  } else if (HostCallbackEntry() == &tGenieAcq[iCamNum]) {
+  } else if (HostCallbackEntry() == tSlot.ptEntry) {
     // The slot's frame is the one being completed: no frame of it waits
     // for a trigger any more.
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
   } else {
-    tGenieAcqEntry *ptEntry = &tGenieAcq[iCamNum];
+    tGenieAcqEntry *ptEntry = tSlot.ptEntry;
     if (TakeTriggerHold(&ptEntry->lRWState)) {
-      TriggerPending(ptObj, iCamNum, piStatus, ptGenie);
+      TriggerPending(&tSlot, ptObj, piStatus);
       RELEASE_READ_LOCK(&ptEntry->lRWState);
     } else {
       SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);

@@ -246,7 +246,8 @@ void StepWaitBeforeStart(benchmark::State &tState) {
 }
 
 void StepProgramUnchanged(benchmark::State &tState) {
-  for (auto _ : tState) _ProgramCamera(&s_atHosts[0].tObj, 0, &s_tGenie);
+  const tSlotView tSlot = SlotAt(&s_tGenie, 0);
+  for (auto _ : tState) _ProgramCamera(&tSlot, &s_atHosts[0].tObj);
 }
 
 void StepDoneEvent(benchmark::State &tState) {

@@ -39,23 +39,16 @@ typedef struct tGenieAcqEntry {
 
 extern tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];
 
-/* Returns the slot 0..7 that the object's host camera number maps to, or -1
- * when it maps to none: a null object or settings pointer, a host number
- * outside 0..7, or a map element outside 0..7.  The caller holds a read hold
- * or the write lock of the record.  It does not look at bOpen. */
-int32_t MapHostCam(const tGenie *ptGenie, const tAcqObject *ptObj);
-
-/* As MapHostCam, but -1 also when the slot's device is not open. */
-int32_t MapOpenSlot(const tGenie *ptGenie, const tAcqObject *ptObj);
-
 /* Converts a double to a 32-bit integer by truncation toward zero.  Values
  * beyond the 32-bit range saturate and NaN gives 0, where a bare cast would
  * be undefined behaviour. */
 int32_t TruncToInt32(double dValue);
 
 /* The wait time of an object: dTimeout * 1000.0 truncated toward zero to a
- * 32-bit number of milliseconds (negative values pass through unchanged as
- * their 32-bit pattern, as the camera library receives them). */
+ * 32-bit number of milliseconds.  A negative time-out is not refused: it
+ * passes through as its 32-bit pattern, as the camera library and the
+ * kernel have always received it from us.  Kept on purpose, because hosts
+ * rely on it: -0.001 s, for one, becomes 0xFFFFFFFF, the endless wait. */
 uint32_t TimeoutMs(const tAcqObject *ptObj);
 
 /* Stores a value into a host status word; a null pointer is not written. */

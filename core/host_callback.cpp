@@ -6,7 +6,7 @@
  * needs no kernel call and no set-up or clean-up of its own. */
 #include "host_callback.h"
 
-#include <stdio.h>
+#include "diagnostics.h"
 
 namespace {
 
@@ -31,6 +31,5 @@ bool RefuseInCallback(int32_t *piStatus) {
 }
 
 void PrintRefusedInCallback(const char *szExport) {
-  printf("%s: refused, called from inside the completion callback\n", szExport);
-  fflush(stdout);
+  PrintLine("%s: refused, called from inside the completion callback\n", szExport);
 }

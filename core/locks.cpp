@@ -4,7 +4,7 @@
  * hold costs one interlocked operation. */
 #include "locks.h"
 
-#include <stdio.h>
+#include "diagnostics.h"
 
 namespace {
 
@@ -49,8 +49,7 @@ int32_t GetWriteLockSlow(int32_t *plWord) {
     if (_MicroClock() - dStart > GENIE_WRITE_LOCK_TIMEOUT_US) {
       // The word goes back to the holds and readers it has now.
       if (bMarked) InterlockedExchangeAdd(LockWordOf(plWord), -GENIE_WAIT_MARK);
-      printf(GENIE_WRITE_LOCK_TIMEOUT_LINE);
-      fflush(stdout);
+      PrintLine("%s", GENIE_WRITE_LOCK_TIMEOUT_LINE);
       return 0;
     }
     if (TryWriteOrMark(plWord, &bMarked)) return 1;

@@ -1,7 +1,7 @@
-/* The shared status printer. */
+/* The shared status printer; its lines go through the library's one sink. */
 #include "status_printer.h"
 
-#include <stdio.h>
+#include "diagnostics.h"
 
 namespace {
 constexpr uint32_t kTextSize = 256;  // bytes of each status text buffer
@@ -16,6 +16,5 @@ void PrintCorStatus(CORSTATUS ulStatus) {
   CorManGetStatusTextEx(ulStatus, szId, kTextSize, szInfo, kTextSize, szLevel, kTextSize, szModule, kTextSize);
   // A camera library that fills a buffer to the brim must not run us off it.
   szId[kTextSize - 1] = szInfo[kTextSize - 1] = szLevel[kTextSize - 1] = szModule[kTextSize - 1] = '\0';
-  printf("Genie Error ID: %s\n  Info: %s\n  Level: %s\n  Module: %s\n", szId, szInfo, szLevel, szModule);
-  fflush(stdout);
+  PrintLine("Genie Error ID: %s\n  Info: %s\n  Level: %s\n  Module: %s\n", szId, szInfo, szLevel, szModule);
 }

@@ -10,6 +10,14 @@
  * failure means. */
 void PrintCorStatus(CORSTATUS ulStatus);
 
+/* True when the call whose status this is failed, after printing that
+ * status; false, printing nothing, for 0. */
+inline bool PrintIfFailed(CORSTATUS ulStatus) {
+  if (ulStatus == 0) return false;
+  PrintCorStatus(ulStatus);
+  return true;
+}
+
 /* True when a camera-library status is its time-out (lowest byte 0x62). */
 inline bool IsCorTimeout(CORSTATUS ulStatus) { return (ulStatus & 0xFFu) == COR_STATUS_TIMEOUT_BYTE; }
 

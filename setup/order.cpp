@@ -8,43 +8,49 @@
  * copied into it any more.  For such an object the export stops the live
  * transfer, drops the pending completion together with its read hold, and
  * forgets the slot's object, without calling the host. */
-#include <stdio.h>
 #include <string.h>
 
 #include "acquire.h"
 #include "atomic_field.h"
 #include "corapi.h"
+#include "diagnostics.h"
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
+#include "setup_entry.h"
 #include "setup_internal.h"
+#include "slot_view.h"
 
 namespace {
 
 bool ValidObject(const tAcqObject *ptObj) { return ptObj != nullptr && ptObj->lObjMagic == GENIE_ACQ_OBJ_MAGIC; }
 
-/* Forgets an abandoned acquisition on slot s: the frame callback then
+/* Forgets an abandoned acquisition on the slot: the frame callback then
  * ignores the slot, and the pending completion goes with its read hold. */
-void AbandonSlot(int32_t s) {
-  AtomicStore(&tGenieAcq[s].ptAcqObj, static_cast<tAcqObject *>(nullptr));
-  DropPendingFrame(&tGenieAcq[s], "_ztGenieOrder");
+void AbandonSlot(tGenieAcqEntry *ptEntry) {
+  ForgetFrameObject(ptEntry);
+  DropPendingFrame(ptEntry, GENIE_ORDER_NAME);
 }
 
-/* Stops the live acquisition.  False when the order call must end here. */
-bool StopLive(tGenie *ptGenie) {
+/* Ends the live acquisition before the cameras change: through the live
+ * stop for an object the host still owns, or, for an abandoned one, by
+ * stopping its transfer and dropping its completion.  False when the order
+ * call must end here. */
+bool EndLiveBeforeOrder(tGenie *ptGenie) {
   if (AtomicLoad(&ptGenie->bLive) == 0) return true;
   tAcqObject *ptLiveObj = AtomicLoad(&ptGenie->ptLiveObj);
   if (!ValidObject(ptLiveObj)) {
     AtomicStore(&ptGenie->bLive, 0);
-    const int32_t iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
-    if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && AtomicLoad(&ptGenie->atCamDev[iLiveSlot].bOpen) != 0) {
+    tSlotView tLive;
+    if (ViewSlot(ptGenie, AtomicLoad(&ptGenie->iLiveCam), &tLive) && AtomicLoad(&tLive.ptDev->bOpen) != 0) {
       // The slot forgets the object before the stop, so a frame that lands
       // meanwhile is ignored rather than copied into it.  Nothing more of
       // the abandoned object is read: the wait is bounded by a constant
       // instead of the object's timeout.
-      AtomicStore(&tGenieAcq[iLiveSlot].ptAcqObj, static_cast<tAcqObject *>(nullptr));
-      StopTransferAndWait(ptGenie->atCamDev[iLiveSlot].hXfer);
-      AbandonSlot(iLiveSlot);
+      ForgetFrameObject(tLive.ptEntry);
+      StopTransferAndWait(tLive.ptDev->hXfer);
+      AbandonSlot(tLive.ptEntry);
     }
     return false;
   }
@@ -55,14 +61,15 @@ bool StopLive(tGenie *ptGenie) {
 /* Waits out every pending frame.  False when the order call must end here. */
 bool WaitPendingFrames(tGenie *ptGenie) {
   for (int32_t i = 0; i < GENIE_MAX_CAMS; ++i) {
-    if (AtomicLoad(&tGenieAcq[i].bPending) == 0) continue;
-    tAcqObject *ptObj = AtomicLoad(&tGenieAcq[i].ptAcqObj);
+    const tSlotView tSlot = SlotAt(ptGenie, i);
+    if (AtomicLoad(&tSlot.ptEntry->bPending) == 0) continue;
+    tAcqObject *ptObj = AtomicLoad(&tSlot.ptEntry->ptAcqObj);
     if (!ValidObject(ptObj)) {
-      AbandonSlot(i);
+      AbandonSlot(tSlot.ptEntry);
       return false;
     }
     int32_t iScratch = 0;
-    if (_ztGenieWaitAcquire2(ptGenie, i, ptObj, &iScratch) != 0) return false;
+    if (_ztGenieWaitAcquire2(&tSlot, ptObj, &iScratch) != 0) return false;
   }
   return true;
 }
@@ -79,7 +86,7 @@ bool TableValid(const tGenie *ptGenie, const tCamInfo *atOrder) {
     // either 20-byte field.
     if (strncmp(ptEntry->szMAC, szRecorded, sizeof(ptEntry->szMAC)) != 0) return false;
     const int32_t s = ptEntry->iSlot;
-    if (s < 0 || s >= GENIE_MAX_CAMS) return false;
+    if (!SlotInRange(s)) return false;
     if (aiUse[s] > 0) return false;
     ++aiUse[s];
   }
@@ -93,7 +100,7 @@ void Reorder(tGenie *ptGenie, const tCamInfo *atOrder) {
     abWanted[k] = atOrder[k].bUse;
     abOpen[k] = AtomicLoad(&ptGenie->atCamDev[k].bOpen);
   }
-  if (!StopLive(ptGenie)) return;
+  if (!EndLiveBeforeOrder(ptGenie)) return;
   if (!WaitPendingFrames(ptGenie)) return;
   if (!TableValid(ptGenie, atOrder)) return;
   for (int32_t k = 0; k < GENIE_MAX_CAMS; ++k) {
@@ -107,17 +114,16 @@ void Reorder(tGenie *ptGenie, const tCamInfo *atOrder) {
 
 }  // namespace
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamInfo *atOrder) {
+int32_t OrderCameras(tGenie *ptGenie, const tCamInfo *atOrder) {
   if (ptGenie == nullptr || atOrder == nullptr) return 0;
   // From inside the completion callback the order would wait out the very
   // frame being completed, and could close the slot that calls back.
   if (InHostCallback()) {
-    PrintRefusedInCallback("_ztGenieOrder");
+    PrintRefusedInCallback(GENIE_ORDER_NAME);
     return 0;
   }
   if (!GET_WRITE_LOCK(&ptGenie->lRWState)) {
-    printf("_ztGenieOrder: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
-    fflush(stdout);
+    PrintLine("_ztGenieOrder: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
     return 0;
   }
   Reorder(ptGenie, atOrder);

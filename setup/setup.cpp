@@ -2,24 +2,25 @@
  * opens each with a frame buffer and a transfer, orders the slots by MAC
  * text, hooks the frame callback to every open transfer and connects it, and
  * marks the record valid.  Runs under the record's write lock. */
-#include <stdio.h>
 #include <string.h>
 
 #include "acquire.h"
 #include "atomic_field.h"
 #include "corapi.h"
+#include "diagnostics.h"
 #include "genie.h"
 #include "kernel_calls.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "setup_entry.h"
 #include "setup_internal.h"
+#include "slot_view.h"
 #include "status_printer.h"
 
 namespace {
 
 constexpr uint32_t kMaxServers = GENIE_MAX_CAMS + 1;  // the system server and eight cameras
 constexpr int32_t kSystemServerIndex = 0;
-constexpr uint32_t kDeviceIndex = 0;
 constexpr char kszSetup[] = "ztGenieSetup";  // names set-up in the lines of what it calls
 
 /* What a failed set-up must release because teardown cannot reach it. */
@@ -28,13 +29,6 @@ struct tSetupScratch {
   uint32_t ulFeatures;                 /* how many of them */
   CORHANDLE hReadOnly;                 /* read-only device still open, or 0 */
 };
-
-/* Reports a failed call and tells the caller to give up. */
-bool Failed(CORSTATUS ulStatus) {
-  if (ulStatus == 0) return false;
-  PrintCorStatus(ulStatus);
-  return true;
-}
 
 /* Resets the tables and gives every slot a done event.  False when an event
  * could not be made: the other fields are reset all the same, and no
@@ -86,26 +80,28 @@ bool ResetTables(tGenie *ptGenie) {
 bool ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *piWidth, int32_t *piHeight) {
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hServer = 0;
-  if (Failed(CorManGetServerByIndex(i + 1, szName, &hServer))) return false;
-  if (Failed(CorManGetServerByName(szName, &ptGenie->ahServer[i]))) return false;
-  if (Failed(CorAcqDeviceGetHandleReadOnly(hServer, kDeviceIndex, &ptScratch->hReadOnly))) {
+  if (PrintIfFailed(CorManGetServerByIndex(i + 1, szName, &hServer))) return false;
+  if (PrintIfFailed(CorManGetServerByName(szName, &ptGenie->ahServer[i]))) return false;
+  if (PrintIfFailed(CorAcqDeviceGetHandleReadOnly(hServer, GENIE_DEVICE_INDEX, &ptScratch->hReadOnly))) {
     ptScratch->hReadOnly = 0;
     return false;
   }
   CORHANDLE hFeature = 0;
-  if (Failed(CorFeatureNew(ptGenie->ahServer[i], &hFeature))) return false;
+  if (PrintIfFailed(CorFeatureNew(ptGenie->ahServer[i], &hFeature))) return false;
   ptScratch->ahFeature[ptScratch->ulFeatures++] = hFeature;
 
   tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
   const CORHANDLE hDevice = ptScratch->hReadOnly;
-  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Width", &ptInfo->iWidth, sizeof(int32_t)))) return false;
+  if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "Width", &ptInfo->iWidth, sizeof(int32_t))))
+    return false;
   *piWidth = ptInfo->iWidth;
-  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "Height", &ptInfo->iHeight, sizeof(int32_t)))) return false;
+  if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "Height", &ptInfo->iHeight, sizeof(int32_t))))
+    return false;
   *piHeight = ptInfo->iHeight;
-  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "SaperaBufferFormat", &ptGenie->lBufFormat,
+  if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "SaperaBufferFormat", &ptGenie->lBufFormat,
                                                 sizeof(int32_t))))
     return false;
-  if (Failed(CorAcqDeviceGetFeatureValueByName(hDevice, "MACAddress", ptInfo->szMAC, GENIE_MAC_READ_SIZE)))
+  if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "MACAddress", ptInfo->szMAC, GENIE_MAC_READ_SIZE)))
     return false;
   // A camera fills all 18 bytes; the 20-byte field stays a terminated text.
   ptInfo->szMAC[GENIE_MAC_READ_SIZE] = '\0';
@@ -118,27 +114,16 @@ bool ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *p
 }
 
 /* Opens slot i's device, frame buffer and transfer.  A device that cannot
- * be opened leaves the slot closed and is not a failure. */
+ * be opened leaves the slot closed and is not a failure; what a slot made
+ * before a later step failed goes at once, since teardown reaches only open
+ * slots. */
 bool OpenCamera(tGenie *ptGenie, int32_t i) {
-  tCamDev *ptDev = &ptGenie->atCamDev[i];
-  tGenieAcqEntry *ptEntry = &tGenieAcq[i];
-  if (CorAcqDeviceGetHandle(ptGenie->ahServer[i], kDeviceIndex, &ptDev->hAcqDevice) != 0) return true;
-  CorAcqDeviceLoadFeatures(ptDev->hAcqDevice, GENIE_CONFIG_FILE);
-  const tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
-  if (Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
-                           static_cast<uint32_t>(ptInfo->iHeight), static_cast<uint32_t>(ptGenie->lBufFormat),
-                           COR_BUFFER_TYPE_CONTIGUOUS, &ptEntry->hBuffer))) {
-    // Teardown reaches only open slots, so what this slot made goes now.
-    CorAcqDeviceRelease(ptDev->hAcqDevice);
-    return false;
-  }
-  if (Failed(CorXferNew(ptGenie->ahServer[i], ptDev->hAcqDevice, ptEntry->hBuffer, nullptr, &ptDev->hXfer))) {
-    CorBufferFree(ptEntry->hBuffer);
-    CorAcqDeviceRelease(ptDev->hAcqDevice);
-    return false;
-  }
-  AtomicStore(&ptDev->bOpen, 1);
-  ptGenie->atCamInfo[i].bUse = 1;
+  const tSlotView tSlot = SlotAt(ptGenie, i);
+  const int32_t iOpened = OpenSlotObjects(&tSlot, kMissingDeviceQuiet);
+  if (iOpened == GENIE_SLOT_NO_DEVICE) return true;
+  if (iOpened != GENIE_SLOT_OPENED) return false;
+  AtomicStore(&tSlot.ptDev->bOpen, 1);
+  tSlot.ptInfo->bUse = 1;
   return true;
 }
 
@@ -166,31 +151,22 @@ int CompareMac(const char *szA, const char *szB) {
   return strcmp(szA, szB);  // strcmp compares as unsigned char
 }
 
-/* Hooks the frame callback to slot i's transfer and connects it. */
-bool ConnectCamera(tGenie *ptGenie, int32_t i) {
-  const CORHANDLE hXfer = ptGenie->atCamDev[i].hXfer;
-  if (Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, &tGenieAcq[i])))
-    return false;
-  if (Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE))) return false;
-  return !Failed(CorXferConnect(hXfer));
-}
-
 bool RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratch *ptScratch) {
   if (!ResetTables(ptGenie)) return false;
 
-  if (Failed(CorManOpen())) return false;
+  if (PrintIfFailed(CorManOpen())) return false;
   uint32_t ulCount = 0;
-  if (Failed(CorManGetServerCount(&ulCount))) return false;
+  if (PrintIfFailed(CorManGetServerCount(&ulCount))) return false;
   if (ulCount <= 1) {
-    printf("No Genie cameras connected\n");
+    PrintLineUnflushed("No Genie cameras connected\n");
     return false;
   }
   if (ulCount > kMaxServers) {
-    printf("# of Genie cameras reduced from %d to %d\n", static_cast<int>(ulCount - 1), GENIE_MAX_CAMS);
+    PrintLineUnflushed("# of Genie cameras reduced from %d to %d\n", static_cast<int>(ulCount - 1), GENIE_MAX_CAMS);
     ulCount = kMaxServers;
   }
   char szSysName[COR_SERVER_NAME_SIZE] = "";
-  if (Failed(CorManGetServerByIndex(kSystemServerIndex, szSysName, &ptGenie->hSysServer))) return false;
+  if (PrintIfFailed(CorManGetServerByIndex(kSystemServerIndex, szSysName, &ptGenie->hSysServer))) return false;
   const int32_t n = static_cast<int32_t>(ulCount) - 1;
 
   // The outputs get the size of the camera read last; they are written only
@@ -212,10 +188,15 @@ bool RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratc
     for (int32_t j = i + 1; j < n; ++j) {
       if (CompareMac(ptGenie->atCamInfo[i].szMAC, ptGenie->atCamInfo[j].szMAC) > 0) SwapSlots(ptGenie, i, j);
     }
-    if (AtomicLoad(&ptGenie->atCamDev[i].bOpen) == 1 && !ConnectCamera(ptGenie, i)) return false;
-    tCamDev *ptDev = &ptGenie->atCamDev[i];
+    // Connected only now that the slot holds its final camera: the frame
+    // callback's context is the slot's entry, which the sort moves.  A
+    // connection that fails is not unwound here: the slot is open, so
+    // teardown releases it.
+    const tSlotView tSlot = SlotAt(ptGenie, i);
+    if (AtomicLoad(&tSlot.ptDev->bOpen) == 1 && !ConnectSlotTransfer(&tSlot)) return false;
+    tCamDev *ptDev = tSlot.ptDev;
     ptDev->dExposureSent = GENIE_EXPOSURE_AFTER_SETUP;
-    ptGenie->atCamInfo[i].iSlot = i;
+    tSlot.ptInfo->iSlot = i;
     AtomicStore(&ptGenie->aiCamMap[i], i);
     ptDev->dGainSent = GENIE_GAIN_AFTER_SETUP;
     ptDev->dBlackSent = GENIE_BLACK_AFTER_SETUP;
@@ -239,8 +220,7 @@ void ReleaseScratch(tSetupScratch *ptScratch) {
 
 }  // namespace
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWidth, int32_t *piHeight,
-                                                             tGenie *ptGenie) {
+int32_t SetupRecord(int32_t lUnused, int32_t *piWidth, int32_t *piHeight, tGenie *ptGenie) {
   (void)lUnused;
   // From inside the completion callback set-up would release and remake
   // the transfer that is calling back.
@@ -250,8 +230,7 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, in
   }
   if (ptGenie == nullptr) return GENIE_STATUS_NOT_SET_UP;
   if (!GET_WRITE_LOCK(&ptGenie->lRWState)) {
-    printf("ztGenieSetup: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
-    fflush(stdout);
+    PrintLine("ztGenieSetup: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
     return -1;
   }
   // Set up again without a teardown between: what the record still holds

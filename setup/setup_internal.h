@@ -5,6 +5,10 @@
 #include "acquire.h"
 #include "corapi.h"
 #include "genie.h"
+#include "slot_view.h"
+
+#define GENIE_ORDER_NAME "_ztGenieOrder" /* names the camera order in the lines of what it calls */
+#define GENIE_DEVICE_INDEX 0u /* the one acquisition device of each camera's server */
 
 /* A new done event: manual reset, initially signalled, no name.  When the
  * kernel makes none, prints "<szCaller>: CreateEventA failed" and returns
@@ -21,10 +25,10 @@ void CloseDoneEvent(tGenieAcqEntry *ptEntry);
  * then, but a stop the camera library refused leaves it armed. */
 bool FrameOutstanding(const tGenieAcqEntry *ptEntry);
 
-/* Stops the transfer of slot s and waits for it with the object's timeout,
+/* Stops the slot's transfer and waits for it with the object's timeout,
  * so that the camera library is never asked to disconnect a running
  * transfer.  A null object or settings pointer waits 0 ms. */
-void StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
+void StopSlotTransfer(const tSlotView *ptSlot, const tAcqObject *ptObj);
 
 /* Disconnects a slot's transfer before it is freed.  A refusal is printed
  * once and the release goes on: the callers have stopped whatever the
@@ -33,11 +37,6 @@ void StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj);
  * a set-up failing part way never connected) that asking again would not
  * cure. */
 void DisconnectSlotTransfer(CORHANDLE hXfer);
-
-/* Clears the slot's pending flag together with the read hold the pending
- * frame owns, under the slot's completion lock, without calling the host.
- * szCaller names the caller in the message of a completion-lock time-out. */
-void DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller);
 
 /* True when the record still holds cameras of its own: a slot open that
  * the per-camera table names as this record's, with its done event.  A
@@ -50,6 +49,50 @@ bool RecordHoldsCameras(const tGenie *ptGenie);
  * calling the host.  szCaller names the caller in the message of a
  * completion-lock time-out. */
 void ReleaseRecord(tGenie *ptGenie, const char *szCaller);
+
+/* Results of opening a slot, as _OpenSlot returns them. */
+#define GENIE_SLOT_OPENED 0
+#define GENIE_SLOT_NO_DEVICE 1
+#define GENIE_SLOT_OPEN_FAILED (-1)
+
+/* Whether an opening prints the status of a device that cannot be opened:
+ * set-up does not (a camera it cannot open is no failure of set-up), the
+ * camera order does. */
+typedef enum tMissingDevice { kMissingDeviceQuiet, kMissingDeviceReported } tMissingDevice;
+
+/* How far an opening got, for UnwindSlotOpen: each stage includes those
+ * before it. */
+typedef enum tSlotMade { kMadeDevice, kMadeBuffer, kMadeTransfer } tSlotMade;
+
+/* The open step: opens the slot's device, loads the camera configuration
+ * file into it, makes its frame buffer and its transfer, storing each
+ * handle as its call succeeds.  GENIE_SLOT_NO_DEVICE when the device could
+ * not be opened (nothing made); GENIE_SLOT_OPEN_FAILED, with what it made
+ * unwound and the failure printed, when the buffer or the transfer could
+ * not be made.  It leaves bOpen and the connection to the caller. */
+int32_t OpenSlotObjects(const tSlotView *ptSlot, tMissingDevice eMissing);
+
+/* The connect step: hooks the frame callback, with the slot's tGenieAcq
+ * entry as its context, to the slot's transfer, sets its cycle mode and
+ * connects it.  False at the first refusal, which is printed; nothing is
+ * undone, so the caller chooses how to unwind. */
+bool ConnectSlotTransfer(const tSlotView *ptSlot);
+
+/* The unwind: frees what an opening of the slot made, up to eMade, newest
+ * first (transfer, frame buffer, device), for a slot that stays closed. */
+void UnwindSlotOpen(const tSlotView *ptSlot, tSlotMade eMade);
+
+/* The kinds of a slot's camera-library objects, in the order they are
+ * released: a single slot goes through them one after the other; teardown
+ * releases each kind over all slots before the next kind starts. */
+typedef enum tSlotPart { kSlotPartConnection, kSlotPartTransfer, kSlotPartBuffer, kSlotPartDevice } tSlotPart;
+constexpr tSlotPart katSlotReleaseOrder[] = {kSlotPartConnection, kSlotPartTransfer, kSlotPartBuffer,
+                                             kSlotPartDevice};
+
+/* Releases one kind of the slot's objects: disconnects its transfer (a
+ * refusal is printed), or frees its transfer or frame buffer, or releases
+ * its device. */
+void ReleaseSlotPart(const tSlotView *ptSlot, tSlotPart ePart);
 
 /* Releases one slot's camera-library objects and clears bOpen. */
 int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot);

@@ -1,92 +1,127 @@
-/* _OpenSlot and _CloseSlot: open or close one camera slot, the single-slot
- * counterparts of set-up's opening and of teardown.  Only the camera order
- * calls them, with the record's write lock held. */
+/* Opening and closing one camera slot: the steps that set-up and the camera
+ * order share (open a slot's objects, connect its transfer, unwind an open
+ * that failed part way, release one kind of a slot's objects), and the
+ * camera order's _OpenSlot and _CloseSlot built from them.
+ *
+ * Set-up and the camera order make the same camera-library calls in the
+ * same order; they differ only where their callers need it: set-up leaves
+ * a device that cannot be opened unreported (it is no failure there) and
+ * connects only after the MAC sort, while _OpenSlot reports it and connects
+ * at once, unwinding everything it made when the connection fails. */
 #include "acquire.h"
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
 #include "setup_internal.h"
+#include "slot_view.h"
 #include "status_printer.h"
 
 namespace {
 
-constexpr uint32_t kDeviceIndex = 0;
-
-bool ValidSlot(int32_t iSlot) { return iSlot >= 0 && iSlot < GENIE_MAX_CAMS; }
-
-/* Prints a failed status; true when the call failed. */
-bool Failed(CORSTATUS ulStatus) {
-  if (ulStatus == 0) return false;
-  PrintCorStatus(ulStatus);
-  return true;
-}
-
 }  // namespace
 
+int32_t OpenSlotObjects(const tSlotView *ptSlot, tMissingDevice eMissing) {
+  tGenie *ptGenie = ptSlot->ptGenie;
+  tCamDev *ptDev = ptSlot->ptDev;
+  CORHANDLE hDevice = 0;
+  const CORSTATUS ulDeviceStatus = CorAcqDeviceGetHandle(*ptSlot->phServer, GENIE_DEVICE_INDEX, &hDevice);
+  if (ulDeviceStatus != 0) {
+    if (eMissing == kMissingDeviceReported) PrintCorStatus(ulDeviceStatus);
+    return GENIE_SLOT_NO_DEVICE;
+  }
+  ptDev->hAcqDevice = hDevice;
+  CorAcqDeviceLoadFeatures(hDevice, GENIE_CONFIG_FILE);
+
+  // What this call made goes again when a later step fails: a closed slot is
+  // out of reach of _CloseSlot and of teardown, so it would leak.
+  const tCamInfo *ptInfo = ptSlot->ptInfo;
+  CORHANDLE hBuffer = 0;
+  if (PrintIfFailed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
+                                 static_cast<uint32_t>(ptInfo->iHeight), static_cast<uint32_t>(ptGenie->lBufFormat),
+                                 COR_BUFFER_TYPE_CONTIGUOUS, &hBuffer))) {
+    UnwindSlotOpen(ptSlot, kMadeDevice);
+    return GENIE_SLOT_OPEN_FAILED;
+  }
+  AtomicStore(&ptSlot->ptEntry->hBuffer, hBuffer);
+  CORHANDLE hXfer = 0;
+  if (PrintIfFailed(CorXferNew(*ptSlot->phServer, hDevice, hBuffer, nullptr, &hXfer))) {
+    UnwindSlotOpen(ptSlot, kMadeBuffer);
+    return GENIE_SLOT_OPEN_FAILED;
+  }
+  ptDev->hXfer = hXfer;
+  return GENIE_SLOT_OPENED;
+}
+
+bool ConnectSlotTransfer(const tSlotView *ptSlot) {
+  const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
+  if (PrintIfFailed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, ptSlot->ptEntry)))
+    return false;
+  if (PrintIfFailed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE))) return false;
+  return !PrintIfFailed(CorXferConnect(hXfer));
+}
+
+void UnwindSlotOpen(const tSlotView *ptSlot, tSlotMade eMade) {
+  if (eMade >= kMadeTransfer) CorXferFree(ptSlot->ptDev->hXfer);
+  if (eMade >= kMadeBuffer) CorBufferFree(AtomicLoad(&ptSlot->ptEntry->hBuffer));
+  CorAcqDeviceRelease(ptSlot->ptDev->hAcqDevice);
+}
+
+void ReleaseSlotPart(const tSlotView *ptSlot, tSlotPart ePart) {
+  switch (ePart) {
+    case kSlotPartConnection:
+      DisconnectSlotTransfer(ptSlot->ptDev->hXfer);
+      break;
+    case kSlotPartTransfer:
+      CorXferFree(ptSlot->ptDev->hXfer);
+      break;
+    case kSlotPartBuffer:
+      CorBufferFree(AtomicLoad(&ptSlot->ptEntry->hBuffer));
+      break;
+    case kSlotPartDevice:
+      CorAcqDeviceRelease(ptSlot->ptDev->hAcqDevice);
+      break;
+  }
+}
+
 int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot) {
-  if (!ValidSlot(iSlot)) return -1;
-  tCamDev *ptDev = &ptGenie->atCamDev[iSlot];
+  tSlotView tSlot;
+  if (!ViewSlot(ptGenie, iSlot, &tSlot)) return -1;
+  tCamDev *ptDev = tSlot.ptDev;
   if (AtomicLoad(&ptDev->bOpen) == 0) return -1;
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iSlot];
+  tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   // The camera order has waited out every pending frame, but a frame
   // completed by force whose stop was refused, or a start that failed, can
   // leave the transfer armed; it is stopped first so the camera library is
   // not asked to disconnect a running transfer.  Its object may be one the
   // host has given up, so the wait is bounded without reading it.
   if (FrameOutstanding(ptEntry)) StopTransferAndWait(ptDev->hXfer);
-  DisconnectSlotTransfer(ptDev->hXfer);
-  CorXferFree(ptDev->hXfer);
-  CorBufferFree(AtomicLoad(&ptEntry->hBuffer));
-  CorAcqDeviceRelease(ptDev->hAcqDevice);
+  for (const tSlotPart ePart : katSlotReleaseOrder) ReleaseSlotPart(&tSlot, ePart);
   CloseDoneEvent(ptEntry);
   AtomicStore(&ptDev->bOpen, 0);
   return 0;
 }
 
 int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
-  if (!ValidSlot(iSlot)) return -1;
-  tCamDev *ptDev = &ptGenie->atCamDev[iSlot];
+  tSlotView tSlot;
+  if (!ViewSlot(ptGenie, iSlot, &tSlot)) return -1;
+  tCamDev *ptDev = tSlot.ptDev;
   if (AtomicLoad(&ptDev->bOpen) != 0) return -1;
-  tGenieAcqEntry *ptEntry = &tGenieAcq[iSlot];
+  tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   if (AtomicLoad(&ptEntry->hDoneEvent) == nullptr) {
-    const HANDLE hEvent = NewDoneEvent("_ztGenieOrder");
+    const HANDLE hEvent = NewDoneEvent(GENIE_ORDER_NAME);
     // Without its event the slot stays closed: nothing could tell a waiting
     // thread that its frame has come.
     if (hEvent == nullptr) return -1;
     AtomicStore(&ptEntry->hDoneEvent, hEvent);
   }
 
-  CORHANDLE hDevice = 0;
-  if (Failed(CorAcqDeviceGetHandle(ptGenie->ahServer[iSlot], kDeviceIndex, &hDevice))) return 1;
-  ptDev->hAcqDevice = hDevice;
-  CorAcqDeviceLoadFeatures(hDevice, GENIE_CONFIG_FILE);
-
-  // What this call made goes again when a later step fails: a closed slot is
-  // out of reach of _CloseSlot and of teardown, so it would leak.
-  const tCamInfo *ptInfo = &ptGenie->atCamInfo[iSlot];
-  CORHANDLE hBuffer = 0;
-  if (Failed(CorBufferNew(ptGenie->hSysServer, static_cast<uint32_t>(ptInfo->iWidth),
-                           static_cast<uint32_t>(ptInfo->iHeight), static_cast<uint32_t>(ptGenie->lBufFormat),
-                           COR_BUFFER_TYPE_CONTIGUOUS, &hBuffer))) {
-    CorAcqDeviceRelease(hDevice);
-    return -1;
-  }
-  AtomicStore(&ptEntry->hBuffer, hBuffer);
-  CORHANDLE hXfer = 0;
-  if (Failed(CorXferNew(ptGenie->ahServer[iSlot], hDevice, hBuffer, nullptr, &hXfer))) {
-    CorBufferFree(hBuffer);
-    CorAcqDeviceRelease(hDevice);
-    return -1;
-  }
-  ptDev->hXfer = hXfer;
-  if (Failed(CorXferRegisterCallback(hXfer, COR_XFER_EVENT_END_OF_FRAME, _FrameCallback, ptEntry)) ||
-      Failed(CorXferSetPrm(hXfer, COR_XFER_PRM_CYCLE_MODE, COR_XFER_CYCLE_MODE_VALUE)) ||
-      Failed(CorXferConnect(hXfer))) {
-    CorXferFree(hXfer);
-    CorBufferFree(hBuffer);
-    CorAcqDeviceRelease(hDevice);
-    return -1;
+  const int32_t iOpened = OpenSlotObjects(&tSlot, kMissingDeviceReported);
+  if (iOpened != GENIE_SLOT_OPENED) return iOpened;
+  // A slot this call leaves closed must not keep what it made.
+  if (!ConnectSlotTransfer(&tSlot)) {
+    UnwindSlotOpen(&tSlot, kMadeTransfer);
+    return GENIE_SLOT_OPEN_FAILED;
   }
   AtomicStore(&ptDev->bOpen, 1);
-  return 0;
+  return GENIE_SLOT_OPENED;
 }

@@ -1,12 +1,9 @@
-/* Helpers that release or quiesce one slot: used by teardown and by the
- * camera order, which both must leave no transfer running and no read hold
- * behind when they drop frames the host will never hear of. */
-#include <stdio.h>
-
+/* Helpers that quiesce or release one slot: used by teardown and by the
+ * camera order, which both must leave no transfer running before they
+ * release a slot. */
 #include "atomic_field.h"
 #include "corapi.h"
 #include "kernel_calls.h"
-#include "locks.h"
 #include "setup_internal.h"
 #include "status_printer.h"
 
@@ -25,8 +22,8 @@ bool FrameOutstanding(const tGenieAcqEntry *ptEntry) {
   return hEvent != nullptr && KernelWaitForSingleObject(hEvent, 0) != WAIT_OBJECT_0;
 }
 
-void StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
-  const CORHANDLE hXfer = ptGenie->atCamDev[s].hXfer;
+void StopSlotTransfer(const tSlotView *ptSlot, const tAcqObject *ptObj) {
+  const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
   const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? TimeoutMs(ptObj) : 0;
   if (CorXferStop(hXfer) != 0) return;
   CorXferWait(hXfer, ulTimeout);
@@ -35,19 +32,4 @@ void StopSlotTransfer(tGenie *ptGenie, int32_t s, const tAcqObject *ptObj) {
 void DisconnectSlotTransfer(CORHANDLE hXfer) {
   const CORSTATUS ulStatus = CorXferDisconnect(hXfer);
   if (ulStatus != 0) PrintCorStatus(ulStatus);
-}
-
-void DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {
-  if (!GET_WRITE_LOCK(&ptEntry->lDoneLock)) {
-    // Another completer holds the lock and will clear the flag and drop the
-    // hold itself; doing it here too would drop it twice.
-    printf("%s: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lDoneLock) failed\n", szCaller);
-    fflush(stdout);
-    return;
-  }
-  if (AtomicLoad(&ptEntry->bPending) != 0) {
-    AtomicStore(&ptEntry->bPending, 0);
-    InterlockedDecrement(LockWordOf(&ptEntry->lRWState));
-  }
-  RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
 }

@@ -9,14 +9,16 @@
  * in a buffer being freed and the camera library is not asked to disconnect
  * a running transfer.  With nothing running it makes no call beyond the
  * releases.  A refused disconnect is printed once and the releases go on. */
-#include <stdio.h>
-
 #include "atomic_field.h"
 #include "corapi.h"
+#include "diagnostics.h"
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
+#include "setup_entry.h"
 #include "setup_internal.h"
+#include "slot_view.h"
 
 namespace {
 
@@ -26,18 +28,18 @@ bool SlotOpen(const tGenie *ptGenie, int32_t s) { return AtomicLoad(&ptGenie->at
 void StopRunningTransfers(tGenie *ptGenie) {
   int32_t iLiveSlot = GENIE_EMPTY_SLOT;
   if (AtomicLoad(&ptGenie->bLive) != 0) {
-    iLiveSlot = AtomicLoad(&ptGenie->iLiveCam);
-    if (iLiveSlot >= 0 && iLiveSlot < GENIE_MAX_CAMS && SlotOpen(ptGenie, iLiveSlot)) {
-      StopSlotTransfer(ptGenie, iLiveSlot, AtomicLoad(&ptGenie->ptLiveObj));
-    } else {
-      iLiveSlot = GENIE_EMPTY_SLOT;
+    tSlotView tLive;
+    if (ViewSlot(ptGenie, AtomicLoad(&ptGenie->iLiveCam), &tLive) && SlotOpen(ptGenie, tLive.iSlot)) {
+      iLiveSlot = tLive.iSlot;
+      StopSlotTransfer(&tLive, AtomicLoad(&ptGenie->ptLiveObj));
     }
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     if (s == iLiveSlot || !SlotOpen(ptGenie, s)) continue;
-    const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
+    const tSlotView tSlot = SlotAt(ptGenie, s);
+    const tGenieAcqEntry *ptEntry = tSlot.ptEntry;
     if (AtomicLoad(&ptEntry->bPending) == 0 && !FrameOutstanding(ptEntry)) continue;
-    StopSlotTransfer(ptGenie, s, AtomicLoad(&ptEntry->ptAcqObj));
+    StopSlotTransfer(&tSlot, AtomicLoad(&ptEntry->ptAcqObj));
   }
 }
 
@@ -65,18 +67,14 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
   // for good.  It also means a damaged iNumCams is never used as an index.
   StopRunningTransfers(ptGenie);
 
-  // Each kind of release runs over all slots before the next kind starts.
-  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (SlotOpen(ptGenie, s)) DisconnectSlotTransfer(ptGenie->atCamDev[s].hXfer);
-  }
-  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (SlotOpen(ptGenie, s)) CorXferFree(ptGenie->atCamDev[s].hXfer);
-  }
-  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (SlotOpen(ptGenie, s)) CorBufferFree(AtomicLoad(&tGenieAcq[s].hBuffer));
-  }
-  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    if (SlotOpen(ptGenie, s)) CorAcqDeviceRelease(ptGenie->atCamDev[s].hAcqDevice);
+  // Each kind of release runs over all slots before the next kind starts:
+  // every transfer is disconnected before the first one is freed.
+  for (const tSlotPart ePart : katSlotReleaseOrder) {
+    for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+      if (!SlotOpen(ptGenie, s)) continue;
+      const tSlotView tSlot = SlotAt(ptGenie, s);
+      ReleaseSlotPart(&tSlot, ePart);
+    }
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) CloseDoneEvent(&tGenieAcq[s]);
 
@@ -85,12 +83,12 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
     // A dropped frame's read hold goes with its pending flag, so a slot
     // opened again later by the camera order can still be write-locked.
     DropPendingFrame(&tGenieAcq[s], szCaller);
-    AtomicStore(&tGenieAcq[s].ptAcqObj, static_cast<tAcqObject *>(nullptr));
+    ForgetFrameObject(&tGenieAcq[s]);
     AtomicStore(&ptGenie->atCamDev[s].bOpen, 0);
   }
 }
 
-extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie) {
+int32_t TearDownRecord(tGenie *ptGenie) {
   if (ptGenie == nullptr) return 0;
   // From inside the completion callback teardown would free the transfer
   // that is calling back and wait for what waits for this callback.
@@ -99,13 +97,9 @@ extern "C" FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie)
     return 0;
   }
   const int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
-  if (!bLocked) {
-    printf("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
-    fflush(stdout);
-  }
+  if (!bLocked) PrintLine("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
   ReleaseRecord(ptGenie, "ztGenieTearDown");
   if (bLocked) RELEASE_WRITE_LOCK(&ptGenie->lRWState);
-  printf("ztGenieTearDown complete\n");
-  fflush(stdout);
+  PrintLine("ztGenieTearDown complete\n");
   return 0;
 }

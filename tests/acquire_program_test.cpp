@@ -33,7 +33,8 @@ class ProgramTest : public AcqFixture {
   Writes Program() {
     const uint32_t ulMark = CallMark();
     GET_WRITE_LOCK(&tGenieAcq[0].lRWState);
-    _ProgramCamera(&m_ptHost->tObj, 0, &m_tGenie);
+    const tSlotView tSlot = SlotAt(&m_tGenie, 0);
+    _ProgramCamera(&tSlot, &m_ptHost->tObj);
     RELEASE_WRITE_LOCK(&tGenieAcq[0].lRWState);
     return FeatureWrites(ulMark);
   }

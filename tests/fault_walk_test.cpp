@@ -1161,7 +1161,7 @@ int64_t KernelInjectedStep(const tRun &tRunState) {
   return -1;
 }
 
-/* "ztGenieAcquire/WaitForSingleObject in StopLive": the step that made the
+/* "ztGenieAcquire/WaitForSingleObject in StopRecordedLive": the step that made the
  * call, the call, and the library function it was made in. */
 std::string KernelSiteLabel(eStepKind eKind, const tKernelCallRecord &tCall) {
   const char *szStep = eKind == kAcquireWait ? "ztGenieAcquire" : kaszStepNames[eKind];
@@ -1211,7 +1211,7 @@ tExpect JudgeKernel(const tStep &tStepSpec, const tKernelCallRecord &tCall, cons
     tWant.sOut = tClean.sOut + kszDoneTimeoutLine;
     return tWant;
   }
-  if (sOp == "WaitForSingleObject" && tCall.sFunction == "StopLive") {
+  if (sOp == "WaitForSingleObject" && tCall.sFunction == "StopRecordedLive") {
     // The live stop's event wait: a time-out, the stop otherwise done.
     if (tStepSpec.eKind != kOrder) tWant.iStatus = GENIE_STATUS_TIMEOUT;
     tWant.sOut = kszStopTimeoutLine + tClean.sOut;
@@ -1229,15 +1229,15 @@ const std::map<std::string, const char *> kmapKnownKernelSites = {
     {"ztGenieSetup/CreateEventA in NewDoneEvent", kszSetupScenario},
     {"ztGenieTearDown/WaitForSingleObject in FrameOutstanding", kszSetupScenario},
     {"ztGenieTearDown/CloseHandle in CloseDoneEvent", kszSetupScenario},
-    {"ztGenieAcquire/ResetEvent in AcquireFrame", kszFramesScenario},
+    {"ztGenieAcquire/ResetEvent in MarkFramePending", kszFramesScenario},
     {"ztGenieAcquire/WaitForSingleObject in _ztGenieWaitAcquire2", kszFramesScenario},
     {"ztGenieAcquire/SetEvent in _FrameCallback", kszFramesScenario},
     {"frame delivery/SetEvent in _FrameCallback", kszFramesScenario},
     {"ztGenieTriggerAsyncAcquire/SetEvent in _FrameCallback", kszLiveScenario},
-    {"live start/ResetEvent in StartLive", kszLiveScenario},
-    {"live stop/WaitForSingleObject in StopLive", kszLiveScenario},
-    {"ztGenieAcquire/WaitForSingleObject in StopLive", kszLiveScenario},
-    {"_ztGenieOrder/WaitForSingleObject in StopLive", kszOrderScenario},
+    {"live start/ResetEvent in MarkFramePending", kszLiveScenario},
+    {"live stop/WaitForSingleObject in StopRecordedLive", kszLiveScenario},
+    {"ztGenieAcquire/WaitForSingleObject in StopRecordedLive", kszLiveScenario},
+    {"_ztGenieOrder/WaitForSingleObject in StopRecordedLive", kszOrderScenario},
     {"_ztGenieOrder/WaitForSingleObject in FrameOutstanding", kszOrderScenario},
     {"_ztGenieOrder/CloseHandle in CloseDoneEvent", kszOrderScenario},
     {"_ztGenieOrder/CreateEventA in NewDoneEvent", kszOrderScenario},
