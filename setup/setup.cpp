@@ -37,13 +37,14 @@ bool ResetTables(tGenie *ptGenie) {
   bool bEventsMade = true;
   ptGenie->iNumCams = 0;
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-    tCamInfo *ptInfo = &ptGenie->atCamInfo[s];
+    const tSlotView tSlot = SlotAt(ptGenie, s);
+    tCamInfo *ptInfo = tSlot.ptInfo;
     ptInfo->szMAC[0] = '\0';
     ptInfo->iSlot = GENIE_EMPTY_SLOT;
     ptInfo->iWidth = GENIE_EMPTY_WIDTH;
     ptInfo->iHeight = GENIE_EMPTY_HEIGHT;
     ptInfo->bUse = 0;
-    tCamDev *ptDev = &ptGenie->atCamDev[s];
+    tCamDev *ptDev = tSlot.ptDev;
     AtomicStore(&ptDev->bOpen, 0);
     ptDev->dExposureSent = GENIE_EXPOSURE_UNKNOWN;
     ptDev->dGainSent = GENIE_GAIN_AFTER_SETUP;
@@ -51,7 +52,7 @@ bool ResetTables(tGenie *ptGenie) {
   }
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     AtomicStore(&ptGenie->aiCamMap[s], GENIE_EMPTY_SLOT);
-    tGenieAcqEntry *ptEntry = &tGenieAcq[s];
+    tGenieAcqEntry *ptEntry = SlotAt(ptGenie, s).ptEntry;
     AtomicStore(&ptEntry->ptGenie, ptGenie);
     AtomicStore(&ptEntry->lRWState, 0);
     AtomicStore(&ptEntry->lDoneLock, 0);
@@ -76,21 +77,24 @@ bool ResetTables(tGenie *ptGenie) {
   return bEventsMade;
 }
 
-/* Reads one camera's size, format and MAC text into slot i. */
-bool ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *piWidth, int32_t *piHeight) {
+/* Reads the size, format and MAC text of the camera on the slot's server
+ * (the server after the slot's number: server 0 is the system's) into the
+ * slot. */
+bool ReadCamera(const tSlotView *ptSlot, tSetupScratch *ptScratch, int32_t *piWidth, int32_t *piHeight) {
+  tGenie *ptGenie = ptSlot->ptGenie;
   char szName[COR_SERVER_NAME_SIZE] = "";
   CORHANDLE hServer = 0;
-  if (PrintIfFailed(CorManGetServerByIndex(i + 1, szName, &hServer))) return false;
-  if (PrintIfFailed(CorManGetServerByName(szName, &ptGenie->ahServer[i]))) return false;
+  if (PrintIfFailed(CorManGetServerByIndex(ptSlot->iSlot + 1, szName, &hServer))) return false;
+  if (PrintIfFailed(CorManGetServerByName(szName, ptSlot->phServer))) return false;
   if (PrintIfFailed(CorAcqDeviceGetHandleReadOnly(hServer, GENIE_DEVICE_INDEX, &ptScratch->hReadOnly))) {
     ptScratch->hReadOnly = 0;
     return false;
   }
   CORHANDLE hFeature = 0;
-  if (PrintIfFailed(CorFeatureNew(ptGenie->ahServer[i], &hFeature))) return false;
+  if (PrintIfFailed(CorFeatureNew(*ptSlot->phServer, &hFeature))) return false;
   ptScratch->ahFeature[ptScratch->ulFeatures++] = hFeature;
 
-  tCamInfo *ptInfo = &ptGenie->atCamInfo[i];
+  tCamInfo *ptInfo = ptSlot->ptInfo;
   const CORHANDLE hDevice = ptScratch->hReadOnly;
   if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "Width", &ptInfo->iWidth, sizeof(int32_t))))
     return false;
@@ -99,7 +103,7 @@ bool ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *p
     return false;
   *piHeight = ptInfo->iHeight;
   if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "SaperaBufferFormat", &ptGenie->lBufFormat,
-                                                sizeof(int32_t))))
+                                    sizeof(int32_t))))
     return false;
   if (PrintIfFailed(CorAcqDeviceGetFeatureValueByName(hDevice, "MACAddress", ptInfo->szMAC, GENIE_MAC_READ_SIZE)))
     return false;
@@ -113,17 +117,16 @@ bool ReadCamera(tGenie *ptGenie, int32_t i, tSetupScratch *ptScratch, int32_t *p
   return true;
 }
 
-/* Opens slot i's device, frame buffer and transfer.  A device that cannot
+/* Opens the slot's device, frame buffer and transfer.  A device that cannot
  * be opened leaves the slot closed and is not a failure; what a slot made
  * before a later step failed goes at once, since teardown reaches only open
  * slots. */
-bool OpenCamera(tGenie *ptGenie, int32_t i) {
-  const tSlotView tSlot = SlotAt(ptGenie, i);
-  const int32_t iOpened = OpenSlotObjects(&tSlot, kMissingDeviceQuiet);
+bool OpenCamera(const tSlotView *ptSlot) {
+  const int32_t iOpened = OpenSlotObjects(ptSlot, kMissingDeviceQuiet);
   if (iOpened == GENIE_SLOT_NO_DEVICE) return true;
   if (iOpened != GENIE_SLOT_OPENED) return false;
-  AtomicStore(&tSlot.ptDev->bOpen, 1);
-  tSlot.ptInfo->bUse = 1;
+  AtomicStore(&ptSlot->ptDev->bOpen, 1);
+  ptSlot->ptInfo->bUse = 1;
   return true;
 }
 
@@ -174,12 +177,14 @@ bool RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratc
   int32_t iWidth = 0;
   int32_t iHeight = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!ReadCamera(ptGenie, i, ptScratch, &iWidth, &iHeight)) return false;
+    const tSlotView tSlot = SlotAt(ptGenie, i);
+    if (!ReadCamera(&tSlot, ptScratch, &iWidth, &iHeight)) return false;
   }
   ptGenie->iNumCams = n;
 
   for (int32_t i = 0; i < n; ++i) {
-    if (!OpenCamera(ptGenie, i)) return false;
+    const tSlotView tSlot = SlotAt(ptGenie, i);
+    if (!OpenCamera(&tSlot)) return false;
   }
   if (piWidth != nullptr) *piWidth = iWidth;
   if (piHeight != nullptr) *piHeight = iHeight;

@@ -353,4 +353,37 @@ TEST_F(LiveTest, StopGivenAnObjectOfNoOpenSlotLeavesItRunning) {
   ExpectLiveRecorded(1);
 }
 
+// A live camera number the host damaged names no slot: the stop must not
+// use it as an index.  It touches no slot and no camera, reports the
+// missing slot and leaves the live acquisition as it is; once the host
+// repairs the number the stop ends it as usual.
+class LiveStopDamagedCameraTest : public LiveTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(LiveStopDamagedCameraTest, ReportsNoSlotAndTouchesNothing) {
+  int32_t iStatus = -7;
+  ASSERT_EQ(Live(m_ptLive, 1, 5, &iStatus), 0);
+  AtomicStore(&m_tGenie.iLiveCam, GetParam());
+  const uint32_t ulMark = CallMark();
+  std::string sOut;
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus, &sOut), -1);
+  EXPECT_EQ(iStatus, GENIE_STATUS_NO_SLOT);
+  EXPECT_EQ(sOut, "");
+  EXPECT_EQ(CallMark(), ulMark) << "no camera-library call";
+  EXPECT_EQ(m_tGenie.bLive, 1);
+  EXPECT_EQ(m_tGenie.ptLiveObj, &m_ptLive->tObj);
+  EXPECT_EQ(Pending(0), 1) << "the first frame's completion is still owed";
+  EXPECT_EQ(SlotLockWord(0), 1);
+  EXPECT_EQ(DoneRecorder::Count(), 0u);
+  EXPECT_EQ(m_tGenie.lRWState, 0);
+
+  AtomicStore(&m_tGenie.iLiveCam, 0);
+  EXPECT_EQ(Live(m_ptLive, 0, 0, &iStatus), 0);
+  ExpectLiveRecorded(0);
+  ExpectOneLiveCall(true);
+  ExpectNoLockHeld();
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, LiveStopDamagedCameraTest,
+                         testing::Values(-1, GENIE_MAX_CAMS, 1000000, INT32_MIN, INT32_MAX));
+
 }  // namespace
