@@ -9,6 +9,7 @@
 #include "atomic_field.h"
 #include "corapi.h"
 #include "genie.h"
+#include "host_callback.h"
 #include "slot_view.h"
 
 /* Camera features written by more than one operation. */
@@ -30,6 +31,22 @@
  * is read before any lock is taken. */
 inline bool IsSetUp(const tGenie *ptGenie) {
   return ptGenie != nullptr && AtomicLoad(&ptGenie->lMagic) == GENIE_MAGIC;
+}
+
+/* The opening shared by the exports that start, wait for or run frames:
+ * sets the status word to 0, then refuses (false) from inside the
+ * completion callback, with GENIE_STATUS_IN_CALLBACK, since such an export
+ * would wait for frames, and their completions, behind the one being
+ * delivered; and refuses a record that is not set up, with
+ * GENIE_STATUS_NOT_SET_UP.  True when the export may go on. */
+inline bool MayRunFrameExport(const tGenie *ptGenie, int32_t *piStatus) {
+  SetStatus(piStatus, GENIE_STATUS_OK);
+  if (RefuseInCallback(piStatus)) return false;
+  if (!IsSetUp(ptGenie)) {
+    SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
+    return false;
+  }
+  return true;
 }
 
 /* True when the object is the running live acquisition's. */

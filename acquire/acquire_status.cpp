@@ -1,5 +1,6 @@
-/* ztGenieAcquireStatus: tells the host whether an object's camera runs the
- * live acquisition of that object, has a frame pending, or is idle. */
+/* ReadAcquireStatus, the body of ztGenieAcquireStatus: tells the host whether
+ * an object's camera runs the live acquisition of that object, has a frame
+ * pending, or is idle. */
 #include "acquire.h"
 #include "acquire_entry.h"
 #include "atomic_field.h"

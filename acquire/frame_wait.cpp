@@ -1,7 +1,8 @@
 /* Waiting for a started frame: the internal wait for one slot, which also
  * completes the frame by force when it does not come in time (stopping its
  * transfer, so that a late frame neither lands in the finished object nor
- * keeps the camera busy), and the export ztGenieWaitAcquire built on it. */
+ * keeps the camera busy), and WaitForFrame, the body of the export
+ * ztGenieWaitAcquire, built on it. */
 #include "acquire.h"
 #include "acquire_entry.h"
 #include "atomic_field.h"
@@ -81,14 +82,7 @@ int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t
 int32_t WaitForFrame(tAcqObject *ptObj, int32_t lUnused1, int32_t lUnused2, int32_t *piStatus, tGenie *ptGenie) {
   (void)lUnused1;
   (void)lUnused2;
-  SetStatus(piStatus, GENIE_STATUS_OK);
-  // Refused at once inside the completion callback: it would wait for
-  // frames, and their completions, behind the one being delivered.
-  if (RefuseInCallback(piStatus)) return -1;
-  if (!IsSetUp(ptGenie)) {
-    SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
-    return -1;
-  }
+  if (!MayRunFrameExport(ptGenie, piStatus)) return -1;
   if (ptObj == nullptr) return 0;
   GET_READ_LOCK(&ptGenie->lRWState);
   const int32_t iResult = WaitForObject(ptObj, piStatus, ptGenie);

@@ -1,7 +1,7 @@
-/* Live acquisition: ztGenieLiveAcquire starts or stops one camera's
- * continuous transfer under the record's write lock, and _LiveAcquire does
- * the work of a start or a stop for it and for the operations that end a
- * live acquisition before they use its camera. */
+/* Live acquisition: RunLiveAcquire, the body of ztGenieLiveAcquire, starts or
+ * stops one camera's continuous transfer under the record's write lock, and
+ * _LiveAcquire does the work of a start or a stop for it and for the
+ * operations that end a live acquisition before they use its camera. */
 #include "acquire.h"
 #include "acquire_entry.h"
 #include "atomic_field.h"
@@ -176,14 +176,7 @@ int32_t _LiveAcquire(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t
 }
 
 int32_t RunLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
-  SetStatus(piStatus, GENIE_STATUS_OK);
-  // Refused at once inside the completion callback: it would wait for
-  // frames, and their completions, behind the one being delivered.
-  if (RefuseInCallback(piStatus)) return -1;
-  if (!IsSetUp(ptGenie)) {
-    SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
-    return -1;
-  }
+  if (!MayRunFrameExport(ptGenie, piStatus)) return -1;
   tSlotView tSlot;
   if (!ViewHostCam(ptGenie, ptObj, &tSlot)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);

@@ -1,7 +1,8 @@
-/* ztGenieAcquire: takes one frame from the camera of a host acquisition
- * object into that object's image, and can wait for it.  The frame is
- * started under the slot's per-camera write lock, which is then handed over
- * to the pending frame as one read hold that its completion drops. */
+/* AcquireSingleFrame, the body of ztGenieAcquire: takes one frame from the
+ * camera of a host acquisition object into that object's image, and can wait
+ * for it.  The frame is started under the slot's per-camera write lock, which
+ * is then handed over to the pending frame as one read hold that its
+ * completion drops. */
 #include "acquire.h"
 #include "acquire_entry.h"
 #include "atomic_field.h"
@@ -53,6 +54,7 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
   if (IsLiveSlot(&tSlot)) {
     iResult = _LiveAcquire(ptGenie, AtomicLoad(&ptGenie->ptLiveObj), 0, GENIE_LIVE_STOP_USER_VAL, piStatus);
     if (iResult != 0) {
+      // No frame was marked pending: the write lock is simply given up.
       HandOverSlotLock(ptEntry, false);
       return iResult;
     }
@@ -81,14 +83,7 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
 }  // namespace
 
 int32_t AcquireSingleFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
-  SetStatus(piStatus, GENIE_STATUS_OK);
-  // Refused at once inside the completion callback: it would wait for
-  // frames, and their completions, behind the one being delivered.
-  if (RefuseInCallback(piStatus)) return -1;
-  if (!IsSetUp(ptGenie)) {
-    SetStatus(piStatus, GENIE_STATUS_NOT_SET_UP);
-    return -1;
-  }
+  if (!MayRunFrameExport(ptGenie, piStatus)) return -1;
   GET_READ_LOCK(&ptGenie->lRWState);
   const int32_t iResult = AcquireFrame(ptObj, bWait, lUserVal, piStatus, ptGenie);
   RELEASE_READ_LOCK(&ptGenie->lRWState);

@@ -1,6 +1,7 @@
-/* ztGenieTriggerAsyncAcquire: fires, by software, the frame that a single
- * acquisition on a triggered camera left waiting for its trigger.  The frame
- * itself lands and completes through the frame callback. */
+/* FireTrigger, the body of ztGenieTriggerAsyncAcquire: fires, by software,
+ * the frame that a single acquisition on a triggered camera left waiting for
+ * its trigger.  The frame itself lands and completes through the frame
+ * callback. */
 #include "acquire.h"
 #include "acquire_entry.h"
 #include "atomic_field.h"

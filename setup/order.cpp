@@ -1,8 +1,9 @@
-/* _ztGenieOrder: the host chooses which cameras are open and which slot
- * each host camera number uses.  Under the record's write lock it stops the
- * live acquisition, waits out every pending frame, checks the order table
- * against the cameras found, closes the slots no longer wanted, opens the
- * wanted ones that are closed, and only then rewrites the whole camera map.
+/* OrderCameras, the body of _ztGenieOrder: the host chooses which cameras are
+ * open and which slot each host camera number uses.  Under the record's write
+ * lock it stops the live acquisition, waits out every pending frame, checks
+ * the order table against the cameras found, closes the slots no longer
+ * wanted, opens the wanted ones that are closed, and only then rewrites the
+ * whole camera map.
  *
  * An object without its tag is one the host has given up: no frame may be
  * copied into it any more.  For such an object the export stops the live

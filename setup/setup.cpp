@@ -1,7 +1,8 @@
-/* ztGenieSetup: finds the cameras, reads their size, format and MAC text,
- * opens each with a frame buffer and a transfer, orders the slots by MAC
- * text, hooks the frame callback to every open transfer and connects it, and
- * marks the record valid.  Runs under the record's write lock. */
+/* SetupRecord, the body of ztGenieSetup: finds the cameras, reads their size,
+ * format and MAC text, opens each with a frame buffer and a transfer, orders
+ * the slots by MAC text, hooks the frame callback to every open transfer and
+ * connects it, and marks the record valid.  Runs under the record's write
+ * lock. */
 #include <string.h>
 
 #include "acquire.h"

@@ -1,7 +1,8 @@
-/* ztGenieTearDown: releases every slot's transfer, frame buffer and device
- * and the eight done events.  It always completes and returns 0; without the
- * record's write lock after its time-out it goes on all the same.  Set-up
- * runs the same release on a record that is still set up.
+/* TearDownRecord, the body of ztGenieTearDown: releases every slot's
+ * transfer, frame buffer and device and the eight done events.  It always
+ * completes and returns 0; without the record's write lock after its time-out
+ * it goes on all the same.  Set-up runs the same release on a record that is
+ * still set up.
  *
  * Before it releases anything it stops a running live transfer, the
  * transfer of every pending frame and every transfer still armed for a
