@@ -87,6 +87,13 @@ void DeliverTaken(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) {
 
 }  // namespace
 
+void ResetFrameWords(tGenieAcqEntry *ptEntry) {
+  AtomicStore(&ptEntry->lRWState, 0);
+  AtomicStore(&ptEntry->lDoneLock, 0);
+  ForgetFrameObject(ptEntry);
+  AtomicStore(&ptEntry->bPending, kbNoFramePending);
+}
+
 void AttachFrameObject(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) { AtomicStore(&ptEntry->ptAcqObj, ptObj); }
 
 void ForgetFrameObject(tGenieAcqEntry *ptEntry) {

@@ -40,6 +40,11 @@
 #include "corapi.h"
 #include "genie.h"
 
+/* Puts the slot's words at rest for a set-up: both lock words free, no
+ * object, nothing pending.  Only for a slot that no transfer calls back
+ * into and no thread holds. */
+void ResetFrameWords(tGenieAcqEntry *ptEntry);
+
 /* Gives the slot the object its next frame is copied into.  First step of a
  * start, before the camera is programmed. */
 void AttachFrameObject(tGenieAcqEntry *ptEntry, tAcqObject *ptObj);

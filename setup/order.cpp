@@ -13,7 +13,6 @@
 
 #include "acquire.h"
 #include "atomic_field.h"
-#include "corapi.h"
 #include "diagnostics.h"
 #include "genie.h"
 #include "host_callback.h"

@@ -13,6 +13,7 @@
 #include "kernel_calls.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
 #include "setup_entry.h"
 #include "setup_internal.h"
 #include "slot_view.h"
@@ -55,10 +56,7 @@ bool ResetTables(tGenie *ptGenie) {
     AtomicStore(&ptGenie->aiCamMap[s], GENIE_EMPTY_SLOT);
     tGenieAcqEntry *ptEntry = SlotAt(ptGenie, s).ptEntry;
     AtomicStore(&ptEntry->ptGenie, ptGenie);
-    AtomicStore(&ptEntry->lRWState, 0);
-    AtomicStore(&ptEntry->lDoneLock, 0);
-    AtomicStore(&ptEntry->ptAcqObj, static_cast<tAcqObject *>(nullptr));
-    AtomicStore(&ptEntry->bPending, 0);
+    ResetFrameWords(ptEntry);
     AtomicStore(&ptEntry->bTrigEnabled, 0);
     AtomicStore(&ptEntry->hBuffer, 0u);
     // A slot can still have an event: set-up called again without a

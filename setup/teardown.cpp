@@ -11,7 +11,6 @@
  * a running transfer.  With nothing running it makes no call beyond the
  * releases.  A refused disconnect is printed once and the releases go on. */
 #include "atomic_field.h"
-#include "corapi.h"
 #include "diagnostics.h"
 #include "genie.h"
 #include "host_callback.h"
