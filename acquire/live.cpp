@@ -22,13 +22,14 @@ constexpr char kszRecordLockFailed[] = "Liv: GET_WRITE_LOCK(&ptGenie->lRWState) 
 constexpr char kszSlotLockFailed[] = "Liv: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lRWState) failed\n";
 constexpr char kszStopNotRunning[] = "Stop live acquire, but live acquire not running\n";
 constexpr char kszStopTimeout[] = "Timeout after stopping live video\n";
-/* Lets the last frame's callback finish before the camera is reused.  The
- * stop has already waited for the transfer and the done event, so the
- * settle is more than the library itself needs; it is kept on purpose,
- * because hosts rely on the camera being quiet for this long after a stop
- * returns.  A test build may shorten it, as it may the write-lock limit:
- * the fuzz target does, so that an input which stops a live acquisition
- * costs it a millisecond; every other build waits the full time. */
+/* A pause at the end of a live stop that leaves the camera alone until the
+ * last frame's callback has finished.  The stop has waited for the transfer
+ * and for the done event already, which the callback sets last, so a reader
+ * may find the pause odd; it is kept on purpose, because hosts rely on a
+ * live stop that takes this long.  A test build may shorten it, as it may
+ * the write-lock limit: the fuzz target does, so that an input which stops
+ * a live acquisition costs it a millisecond; every other build waits the
+ * full time. */
 #ifndef GENIE_LIVE_STOP_SETTLE_MS
 #  define GENIE_LIVE_STOP_SETTLE_MS 60
 #endif
