@@ -27,17 +27,21 @@ include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 # (FENNICK_GENERATED_INCLUDE_DIR, which every including project sets).
 set(fennick_public_include_dirs ${fennick_source_root}/exports ${FENNICK_GENERATED_INCLUDE_DIR})
 
-# fennick_add_library_archive(<name> [LIBS <targets>...] [DEFINITIONS <defs>...] [OPTIONS <flags>...])
+# fennick_add_library_archive(<name> [SHARED_READY] [LIBS <targets>...]
+#                             [DEFINITIONS <defs>...] [OPTIONS <flags>...])
 #
 # Compiles the library, one object library <name>_<layer> per layer above
 # platform, and archives every object in the static library <name>.  Sets
 # <name>_layers in the caller to the object libraries: a shared library or
 # program that links them directly gets every object, where the archive
-# gives only those something refers to.  DEFINITIONS and OPTIONS apply to
-# every source of the library; LIBS (the platform layer, the camera library)
-# are linked after the archive wherever it is linked.
+# gives only those something refers to.  SHARED_READY compiles the objects
+# for a shared library too: position-independent, with their symbols hidden
+# unless the public header marks them for export, as they are in a Windows
+# DLL.  DEFINITIONS and OPTIONS apply to every source of the library; LIBS
+# (the platform layer, the camera library) are linked after the archive
+# wherever it is linked.
 function(fennick_add_library_archive name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS;DEFINITIONS;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED_READY" "" "LIBS;DEFINITIONS;OPTIONS")
   set(layer_targets)
   set(visible_dirs)
   foreach(layer IN LISTS fennick_layer_folders)
@@ -52,13 +56,13 @@ function(fennick_add_library_archive name)
     # The exports are defined here; hosts see them as imports.
     target_compile_definitions(${target} PRIVATE FENNICK_BUILDING ${arg_DEFINITIONS})
     target_compile_options(${target} PRIVATE ${arg_OPTIONS})
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    # Symbols are hidden unless the public header marks them for export, as
-    # they are in a Windows DLL.
-    if(NOT WIN32)
-      set_target_properties(${target} PROPERTIES
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
+    if(arg_SHARED_READY)
+      set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      if(NOT WIN32)
+        set_target_properties(${target} PROPERTIES
+          CXX_VISIBILITY_PRESET hidden
+          VISIBILITY_INLINES_HIDDEN ON)
+      endif()
     endif()
     list(APPEND layer_targets ${target})
   endforeach()
