@@ -12,9 +12,6 @@
 # Installed libraries lose their debug sections: each one's debug
 # information goes into <file>.debug beside it, linked by .gnu_debuglink.
 # The tests of what an install holds are in tests/install/.
-if(NOT TARGET Fennick OR NOT TARGET CorAPI)
-  return()
-endif()
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -180,7 +177,3 @@ foreach(szShipped fennick_msvc_import_libs fennick_corapi_aravis)
     add_dependencies(fennick_shipped ${szShipped})
   endif()
 endforeach()
-
-if(EXISTS ${PROJECT_SOURCE_DIR}/tests/install/CMakeLists.txt)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/install ${CMAKE_BINARY_DIR}/tests/install)
-endif()

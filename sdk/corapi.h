@@ -31,6 +31,11 @@ typedef uint32_t(COR_CALL *CORCALLBACK)(void *pContext, uint32_t ulEventType, ui
 #define COR_BUFFER_TYPE_CONTIGUOUS 32u
 #define COR_STATUS_TIMEOUT_BYTE 0x62u  /* lowest byte of a wait's time-out status */
 
+/* Pixel formats a camera reports as "SaperaBufferFormat" and CorBufferNew
+ * accepts: the simulator's and the Aravis backend's codes. */
+#define CORSIM_FORMAT_MONO8 0x00010001u  /* 1 byte per pixel */
+#define CORSIM_FORMAT_MONO16 0x00010002u /* 2 bytes per pixel, little-endian */
+
 #if defined(CORAPI_BUILDING)
 #  define CORAPI_DECL FENNICK_SYMBOL_EXPORT
 #else

@@ -44,12 +44,9 @@ extern "C" {
 #define CORSIM_STATUS_TIMEOUT (CORSIM_STATUS_BASE | COR_STATUS_TIMEOUT_BYTE) /* CorXferWait ran out */
 
 /* ---------------------------------------------------------------------------
- * Pixel formats a camera reports as "SaperaBufferFormat" and CorBufferNew
- * accepts. */
-#define CORSIM_FORMAT_MONO8 0x00010001u  /* 1 byte per pixel */
-#define CORSIM_FORMAT_MONO16 0x00010002u /* 2 bytes per pixel, little-endian */
-
-/* Bytes per pixel of a format; 0 for a format the simulator does not know. */
+ * Pixel formats: the CORSIM_FORMAT_ codes of corapi.h.
+ *
+ * Bytes per pixel of a format; 0 for a format the simulator does not know. */
 CORAPI_DECL uint32_t CorSimBytesPerPixel(uint32_t ulFormat);
 
 /* ---------------------------------------------------------------------------

@@ -11,8 +11,8 @@
  * formats (RGB, YUV) have no frame-buffer format. */
 #include "arv_pixel_format.h"
 
+#include "corapi.h"
 #include "corarv.h"
-#include "corsim.h"
 
 // The same codes as the simulator's, so a host cannot tell the libraries
 // apart by the formats they report.
