@@ -14,12 +14,14 @@
 #   sdk       our declarations of the camera library, and its status printer
 #   acquire   taking frames: single, live, triggered, and their delivery
 #   setup     set-up, the camera order and teardown
+#   exports   the eight exported functions, thin calls into setup and
+#             acquire (the folder also holds the public header)
 #
 # Every layer may also include the public header folder (exports/: fennick.h
 # and fennick_callconv.h) and the generated fennick_version.h.  Nothing
 # outside the library sees these folders unless it links
 # fennick_internal_headers, the one target for code that reaches inside.
-set(fennick_layer_folders platform core sdk acquire setup)
+set(fennick_layer_folders platform core sdk acquire setup exports)
 
 include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 

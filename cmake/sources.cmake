@@ -14,11 +14,13 @@ get_filename_component(fennick_source_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 # The library, one list per folder: each folder is a layer of its own
 # (cmake/layers.cmake says which folders each may include).
 set(fennick_core_sources
+  core/diagnostics.cpp
   core/genie.cpp
   core/host_callback.cpp
   core/layout_checks.cpp
   core/locks.cpp
-  core/microclock.cpp)
+  core/microclock.cpp
+  core/slot_view.cpp)
 set(fennick_sdk_sources
   sdk/status_printer.cpp)
 set(fennick_acquire_sources
@@ -26,6 +28,7 @@ set(fennick_acquire_sources
   acquire/delivery.cpp
   acquire/frame_wait.cpp
   acquire/live.cpp
+  acquire/pending_frame.cpp
   acquire/program_camera.cpp
   acquire/single_frame.cpp
   acquire/trigger.cpp)
@@ -36,6 +39,8 @@ set(fennick_setup_sources
   setup/slot_open_close.cpp
   setup/slot_release.cpp
   setup/teardown.cpp)
+set(fennick_exports_sources
+  exports/entry_points.cpp)
 
 # The Win32 kernel services: the table of kernel calls the library makes
 # through them, and on other systems our stand-in for the services.  The
@@ -75,6 +80,7 @@ set(fennick_sim_sources_posix
 
 foreach(fennick_source_list
     fennick_core_sources fennick_sdk_sources fennick_acquire_sources fennick_setup_sources
+    fennick_exports_sources
     fennick_platform_sources fennick_platform_sources_posix fennick_dll_start_sources_win32
     fennick_sim_sources fennick_sim_sources_win32 fennick_sim_sources_posix)
   list(TRANSFORM ${fennick_source_list} PREPEND ${fennick_source_root}/)
