@@ -16,10 +16,6 @@
 #include "slot_view.h"
 #include "status_printer.h"
 
-namespace {
-
-}  // namespace
-
 int32_t OpenSlotObjects(const tSlotView *ptSlot, tMissingDevice eMissing) {
   tGenie *ptGenie = ptSlot->ptGenie;
   tCamDev *ptDev = ptSlot->ptDev;
