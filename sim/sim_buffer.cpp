@@ -78,7 +78,7 @@ template <typename F>
   {
     tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spBuffer = SimFind(tState.mapBuffers, hBuffer);
+    spBuffer = CamLibFind(tState.mapBuffers, hBuffer);
   }
   if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
@@ -109,21 +109,14 @@ CORSTATUS BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint
     std::lock_guard<std::mutex> lk(tState.mtx);
     if (SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
   }
-  // The memory is had without the lock: a large allocation must not stall
-  // the other cameras.
-  auto spBuffer = std::make_shared<tSimBuffer>();
-  spBuffer->ulWidth = ulWidth;
-  spBuffer->ulHeight = ulHeight;
-  spBuffer->ulFormat = ulFormat;
-  spBuffer->ulBytesPerPixel = ulBytesPerPixel;
-  spBuffer->ulType = ulType;
-  spBuffer->vData.assign(static_cast<size_t>(ullBytes), 0);
+  const tCamLibBufferShape tShape{ulWidth, ulHeight, ulFormat, ulBytesPerPixel, ulType};
+  auto spBuffer = CamLibNewFrameBuffer<tSimBuffer>(tShape, static_cast<size_t>(ullBytes));
 
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hBuffer = SimNewHandle(tState, kSimKindBuffer);
-  tState.mapBuffers[hBuffer] = spBuffer;
-  Publish(hBuffer, spBuffer.get());
+  tSimBuffer *ptBuffer = spBuffer.get();
+  const CORHANDLE hBuffer = CamLibAdd(tState, tState.mapBuffers, kSimKindBuffer, std::move(spBuffer));
+  Publish(hBuffer, ptBuffer);
   *phBuffer = hBuffer;
   return 0;
 }
@@ -133,11 +126,9 @@ CORSTATUS BufferFree(CORHANDLE hBuffer) {
   {
     tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    const auto it = tState.mapBuffers.find(hBuffer);
-    if (it == tState.mapBuffers.end()) return CORSIM_STATUS_INVALID_HANDLE;
+    spBuffer = CamLibTake(tState.mapBuffers, hBuffer);
+    if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
     Unpublish(hBuffer);
-    spBuffer = std::move(it->second);
-    tState.mapBuffers.erase(it);
   }
   // Released only once no read found it in the table before it left.
   SimWaitForReaders(spBuffer.get());
@@ -147,7 +138,7 @@ CORSTATUS BufferFree(CORHANDLE hBuffer) {
 std::shared_ptr<tSimBuffer> FindBuffer(CORHANDLE hBuffer) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return SimFind(tState.mapBuffers, hBuffer);
+  return CamLibFind(tState.mapBuffers, hBuffer);
 }
 
 CORSTATUS ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
