@@ -5,11 +5,10 @@
 
 namespace {
 
-// One byte past the image, which a copy that runs long overwrites.
-constexpr size_t kulGuardBytes = 1;
-// A blank image starts at its memory's first byte, which is zero.
+// A blank image fills its memory from the first byte to the last, all zero.
 constexpr int32_t kiBlankTopRow = 0;
 constexpr uint8_t kucBlankFill = 0;
+constexpr size_t kulBlankGuardBytes = 0;
 
 }  // namespace
 
@@ -34,8 +33,8 @@ void HostCameraInit(tHostCamera *ptHost, const tHostCameraSetup &tSetup) {
 }
 
 void HostCameraSetImage(tHostCamera *ptHost, int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow,
-                        uint8_t ucFill) {
-  ptHost->abPixels.assign(static_cast<size_t>(iPitch) * static_cast<size_t>(iFirstRow + iRows) + kulGuardBytes, ucFill);
+                        uint8_t ucFill, size_t ulGuardBytes) {
+  ptHost->abPixels.assign(static_cast<size_t>(iPitch) * static_cast<size_t>(iFirstRow + iRows) + ulGuardBytes, ucFill);
   ptHost->tImage.pPixels = ptHost->abPixels.data();
   ptHost->tImage.iRowLen = iRowLen;
   ptHost->tImage.iRows = iRows;
@@ -44,7 +43,7 @@ void HostCameraSetImage(tHostCamera *ptHost, int32_t iRowLen, int32_t iRows, int
 }
 
 void HostCameraSetBlankImage(tHostCamera *ptHost, int32_t iRowLen, int32_t iRows, int32_t iPitch) {
-  HostCameraSetImage(ptHost, iRowLen, iRows, iPitch, kiBlankTopRow, kucBlankFill);
+  HostCameraSetImage(ptHost, iRowLen, iRows, iPitch, kiBlankTopRow, kucBlankFill, kulBlankGuardBytes);
 }
 
 void HostGenieInit(tGenie *ptGenie, tAcqDoneFn pfnDone) {

@@ -8,6 +8,7 @@
 #ifndef FENNICK_HOSTSIDE_HOST_CAMERA_H
 #define FENNICK_HOSTSIDE_HOST_CAMERA_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -46,14 +47,14 @@ void HostCameraInit(tHostCamera *ptHost, const tHostCameraSetup &tSetup);
 
 /* Gives the object an image of iRows rows of iRowLen bytes, iPitch apart,
  * copied in from row iFirstRow of the image memory.  The memory holds the
- * rows above iFirstRow, the image and one byte more, which a copy that ran
- * past the image would change; every byte is ucFill, and is written now, so
- * that no page of it is first touched while a frame lands. */
+ * rows above iFirstRow, the image and ulGuardBytes more, which a copy that
+ * ran past the image would change; every byte is ucFill, and is written
+ * now, so that no page of it is first touched while a frame lands. */
 void HostCameraSetImage(tHostCamera *ptHost, int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow,
-                        uint8_t ucFill);
+                        uint8_t ucFill, size_t ulGuardBytes);
 
-/* The same for an image at the top of its memory, which is all zero: what
- * hosts that only look at their frames take. */
+/* The same for an image at the top of memory of exactly its size, all
+ * zero: what hosts that only look at their frames take. */
 void HostCameraSetBlankImage(tHostCamera *ptHost, int32_t iRowLen, int32_t iRows, int32_t iPitch);
 
 /* Makes the context record as a host hands it to set-up: all zero (its

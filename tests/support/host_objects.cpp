@@ -7,11 +7,13 @@ namespace {
 // test's object.
 constexpr double kdExposureAtSetupMs = 16.384;
 constexpr int32_t kiLiveMaxRateHz = 60;
+// One byte past the image, which a copy that runs long overwrites.
+constexpr size_t kulGuardBytes = 1;
 
 }  // namespace
 
 void HostObject::SetImage(int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow) {
-  HostCameraSetImage(this, iRowLen, iRows, iPitch, iFirstRow, kUntouchedByte);
+  HostCameraSetImage(this, iRowLen, iRows, iPitch, iFirstRow, kUntouchedByte, kulGuardBytes);
 }
 
 std::unique_ptr<HostObject> MakeHostObject(int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dTimeout) {
