@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <thread>
 
 #include "corapi.h"
 #include "corsim.h"
@@ -70,6 +71,15 @@ void Unpublish(CORHANDLE hBuffer) {
   return nullptr;
 }
 
+/* Takes the buffer's own lock for a read, counted while it waits, so that
+ * the next frame's writer lets it in first (SimLetWaitingReadersIn). */
+std::unique_lock<std::mutex> LockForRead(tSimBuffer &tBuffer) {
+  tBuffer.ulLockedReaders.fetch_add(1, std::memory_order_seq_cst);
+  std::unique_lock<std::mutex> lkData(tBuffer.mtxData);
+  tBuffer.ulLockedReaders.fetch_sub(1, std::memory_order_release);
+  return lkData;
+}
+
 /* The other way: the buffer found in the map under the state's lock, held,
  * and read under its own lock, which a frame being written holds. */
 template <typename F>
@@ -81,7 +91,7 @@ template <typename F>
     spBuffer = CamLibFind(tState.mapBuffers, hBuffer);
   }
   if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  const std::unique_lock<std::mutex> lkData = LockForRead(*spBuffer);
   return fnRead(*spBuffer);
 }
 
@@ -176,6 +186,10 @@ void SimBeginFrameWrite(tSimBuffer &tBuffer) {
 
 void SimEndFrameWrite(tSimBuffer &tBuffer) { tBuffer.bWriting.store(false, std::memory_order_release); }
 
+void SimLetWaitingReadersIn(tSimBuffer &tBuffer) {
+  while (tBuffer.ulLockedReaders.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
 std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> SimCloseAllBuffers(tSimState &tState) {
   for (const auto &[hBuffer, spBuffer] : tState.mapBuffers) Unpublish(hBuffer);
   std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> mapBuffers;
@@ -234,7 +248,7 @@ CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t 
 const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
   const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return nullptr;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  const std::unique_lock<std::mutex> lkData = LockForRead(*spBuffer);
   // A buffer never exceeds kullMaxBufferBytes, so its size fits.
   if (pulSize != nullptr) *pulSize = static_cast<uint32_t>(spBuffer->vData.size());
   return spBuffer->vData.data();
@@ -243,7 +257,7 @@ const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
 int32_t CorSimBufferFrame(CORHANDLE hBuffer, uint32_t *piCam, uint32_t *pulFrame) {
   const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return 0;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  const std::unique_lock<std::mutex> lkData = LockForRead(*spBuffer);
   if (!spBuffer->bHasFrame) return 0;
   if (piCam != nullptr) *piCam = spBuffer->iFrameCam;
   if (pulFrame != nullptr) *pulFrame = spBuffer->ulFrame;
