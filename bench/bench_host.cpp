@@ -1,8 +1,6 @@
 /* The host side of the benchmarks: objects, completion function, set-up. */
 #include "bench_host.h"
 
-#include <string.h>
-
 #include <atomic>
 
 #include "corsim.h"
@@ -10,9 +8,9 @@
 
 namespace {
 
-constexpr double kdGainAfterSetup = GENIE_GAIN_AFTER_SETUP;
-constexpr double kdBlackAfterSetup = GENIE_BLACK_AFTER_SETUP;
 constexpr double kdExposureAfterSetup = GENIE_EXPOSURE_AFTER_SETUP;
+static_assert(kdHostGainAtSetup == GENIE_GAIN_AFTER_SETUP && kdHostBlackAtSetup == GENIE_BLACK_AFTER_SETUP,
+              "the host objects' gain and black level are what set-up leaves, so acquiring programs neither");
 constexpr uint32_t kulAtOnceUs = 0; /* CorSimSetTiming: no delay, no interval, no jitter */
 
 std::atomic<uint64_t> s_ullCompletions{0};
@@ -20,31 +18,10 @@ std::atomic<uint64_t> s_ullCompletions{0};
 }  // namespace
 
 void BenchHostInit(tBenchHost *ptHost, int16_t nHostCam, int32_t iRowLen, int32_t iRows, int32_t iPitch) {
-  memset(&ptHost->tObj, 0, sizeof(ptHost->tObj));
-  memset(&ptHost->tSettings, 0, sizeof(ptHost->tSettings));
-  memset(&ptHost->tImage, 0, sizeof(ptHost->tImage));
-  memset(&ptHost->tView, 0, sizeof(ptHost->tView));
-  memset(&ptHost->tState, 0, sizeof(ptHost->tState));
-  ptHost->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
-  ptHost->tObj.ptSettings = &ptHost->tSettings;
-  ptHost->tObj.ptImage = &ptHost->tImage;
-  ptHost->tSettings.nHostCam = nHostCam;
-  ptHost->tSettings.dTimeout = BENCH_TIMEOUT_S;
-  ptHost->tSettings.bTrigger = 0;
-  ptHost->tSettings.dExposure = kdExposureAfterSetup;
-  ptHost->tSettings.dGain = kdGainAfterSetup;
-  ptHost->tSettings.dBlack = kdBlackAfterSetup;
-  ptHost->tSettings.ptLiveView = &ptHost->tView;
-  ptHost->tView.ptLiveState = &ptHost->tState;
-  ptHost->tView.iLiveMaxRate = BENCH_LIVE_MAX_RATE_HZ;
+  HostCameraInit(ptHost, {nHostCam, BENCH_TIMEOUT_S, kdExposureAfterSetup, BENCH_LIVE_MAX_RATE_HZ});
   // Filled now, so that no page of the image is first touched while a
   // benchmark measures.
-  ptHost->abPixels.assign(static_cast<size_t>(iPitch) * static_cast<size_t>(iRows), 0);
-  ptHost->tImage.pPixels = ptHost->abPixels.data();
-  ptHost->tImage.iRowLen = iRowLen;
-  ptHost->tImage.iRows = iRows;
-  ptHost->tImage.iPitch = iPitch;
-  ptHost->tImage.iFirstRow = 0;
+  HostCameraSetBlankImage(ptHost, iRowLen, iRows, iPitch);
 }
 
 void FENNICK_CDECL BenchOnDone(tAcqObject *ptObj, int32_t lUserVal) {
@@ -78,8 +55,7 @@ void BenchFramesAtOnce(void) {
 }
 
 bool BenchSetUpGenie(tGenie *ptGenie) {
-  memset(ptGenie, 0, sizeof(*ptGenie));
-  ptGenie->pfnAcqDone = &BenchOnDone;
+  HostGenieInit(ptGenie, &BenchOnDone);
   int32_t iWidth = 0;
   int32_t iHeight = 0;
   return ztGenieSetup(0, &iWidth, &iHeight, ptGenie) == 0;

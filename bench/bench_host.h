@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fennick.h"
+#include "host_camera.h"
 
 /* Seconds an acquisition may wait for its frame; generous, since no frame
  * in a benchmark should ever come close. */
@@ -18,14 +19,7 @@
 #define BENCH_LIVE_MAX_RATE_HZ 60
 
 /* One host acquisition object and everything it points to. */
-typedef struct tBenchHost {
-  tAcqObject tObj;
-  tCamSettings tSettings;
-  tImageDesc tImage;
-  tLiveView tView;
-  tLiveState tState;
-  std::vector<uint8_t> abPixels; /* iPitch x iRows bytes, touched before use */
-} tBenchHost;
+using tBenchHost = tHostCamera;
 
 /* Makes a valid object for host camera nHostCam whose settings equal what
  * set-up leaves in the camera caches, so that acquiring with it programs

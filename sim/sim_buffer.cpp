@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <thread>
 
 #include "corapi.h"
 #include "corsim.h"
@@ -70,6 +71,15 @@ void Unpublish(CORHANDLE hBuffer) {
   return nullptr;
 }
 
+/* Takes the buffer's own lock for a read, counted while it waits, so that
+ * the next frame's writer lets it in first (SimLetWaitingReadersIn). */
+std::unique_lock<std::mutex> LockForRead(tSimBuffer &tBuffer) {
+  tBuffer.ulLockedReaders.fetch_add(1, std::memory_order_seq_cst);
+  std::unique_lock<std::mutex> lkData(tBuffer.mtxData);
+  tBuffer.ulLockedReaders.fetch_sub(1, std::memory_order_release);
+  return lkData;
+}
+
 /* The other way: the buffer found in the map under the state's lock, held,
  * and read under its own lock, which a frame being written holds. */
 template <typename F>
@@ -78,10 +88,10 @@ template <typename F>
   {
     tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spBuffer = SimFind(tState.mapBuffers, hBuffer);
+    spBuffer = CamLibFind(tState.mapBuffers, hBuffer);
   }
   if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  const std::unique_lock<std::mutex> lkData = LockForRead(*spBuffer);
   return fnRead(*spBuffer);
 }
 
@@ -109,21 +119,14 @@ CORSTATUS BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint
     std::lock_guard<std::mutex> lk(tState.mtx);
     if (SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
   }
-  // The memory is had without the lock: a large allocation must not stall
-  // the other cameras.
-  auto spBuffer = std::make_shared<tSimBuffer>();
-  spBuffer->ulWidth = ulWidth;
-  spBuffer->ulHeight = ulHeight;
-  spBuffer->ulFormat = ulFormat;
-  spBuffer->ulBytesPerPixel = ulBytesPerPixel;
-  spBuffer->ulType = ulType;
-  spBuffer->vData.assign(static_cast<size_t>(ullBytes), 0);
+  const tCamLibBufferShape tShape{ulWidth, ulHeight, ulFormat, ulBytesPerPixel, ulType};
+  auto spBuffer = CamLibNewFrameBuffer<tSimBuffer>(tShape, static_cast<size_t>(ullBytes));
 
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hBuffer = SimNewHandle(tState, kSimKindBuffer);
-  tState.mapBuffers[hBuffer] = spBuffer;
-  Publish(hBuffer, spBuffer.get());
+  tSimBuffer *ptBuffer = spBuffer.get();
+  const CORHANDLE hBuffer = CamLibAdd(tState, tState.mapBuffers, kSimKindBuffer, std::move(spBuffer));
+  Publish(hBuffer, ptBuffer);
   *phBuffer = hBuffer;
   return 0;
 }
@@ -133,11 +136,9 @@ CORSTATUS BufferFree(CORHANDLE hBuffer) {
   {
     tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    const auto it = tState.mapBuffers.find(hBuffer);
-    if (it == tState.mapBuffers.end()) return CORSIM_STATUS_INVALID_HANDLE;
+    spBuffer = CamLibTake(tState.mapBuffers, hBuffer);
+    if (!spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
     Unpublish(hBuffer);
-    spBuffer = std::move(it->second);
-    tState.mapBuffers.erase(it);
   }
   // Released only once no read found it in the table before it left.
   SimWaitForReaders(spBuffer.get());
@@ -147,7 +148,7 @@ CORSTATUS BufferFree(CORHANDLE hBuffer) {
 std::shared_ptr<tSimBuffer> FindBuffer(CORHANDLE hBuffer) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return SimFind(tState.mapBuffers, hBuffer);
+  return CamLibFind(tState.mapBuffers, hBuffer);
 }
 
 CORSTATUS ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
@@ -184,6 +185,10 @@ void SimBeginFrameWrite(tSimBuffer &tBuffer) {
 }
 
 void SimEndFrameWrite(tSimBuffer &tBuffer) { tBuffer.bWriting.store(false, std::memory_order_release); }
+
+void SimLetWaitingReadersIn(tSimBuffer &tBuffer) {
+  while (tBuffer.ulLockedReaders.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
 
 std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> SimCloseAllBuffers(tSimState &tState) {
   for (const auto &[hBuffer, spBuffer] : tState.mapBuffers) Unpublish(hBuffer);
@@ -243,7 +248,7 @@ CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t 
 const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
   const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return nullptr;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  const std::unique_lock<std::mutex> lkData = LockForRead(*spBuffer);
   // A buffer never exceeds kullMaxBufferBytes, so its size fits.
   if (pulSize != nullptr) *pulSize = static_cast<uint32_t>(spBuffer->vData.size());
   return spBuffer->vData.data();
@@ -252,7 +257,7 @@ const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSize) {
 int32_t CorSimBufferFrame(CORHANDLE hBuffer, uint32_t *piCam, uint32_t *pulFrame) {
   const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return 0;
-  std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
+  const std::unique_lock<std::mutex> lkData = LockForRead(*spBuffer);
   if (!spBuffer->bHasFrame) return 0;
   if (piCam != nullptr) *piCam = spBuffer->iFrameCam;
   if (pulFrame != nullptr) *pulFrame = spBuffer->ulFrame;

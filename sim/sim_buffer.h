@@ -22,6 +22,15 @@
 void SimBeginFrameWrite(tSimBuffer &tBuffer);
 void SimEndFrameWrite(tSimBuffer &tBuffer);
 
+/* Called by a writer before it takes the buffer's mtxData for a frame:
+ * waits until the reads already waiting for mtxData have taken it.  A
+ * mutex lets the thread that let go of it take it back before a woken
+ * waiter runs, so a camera whose frames are written back to back (a fill
+ * slower than the frame interval) would otherwise keep those reads waiting
+ * for as long as it runs.  Reads that start later take the way without a
+ * lock, or wait for the frame after. */
+void SimLetWaitingReadersIn(tSimBuffer &tBuffer);
+
 /* Takes every buffer out of the state and the lock-free table (caller
  * holds the lock) and hands them back, to be released with
  * SimReleaseBuffers once the lock is let go of. */

@@ -388,7 +388,7 @@ extern "C" CORSTATUS CorSimConfigure(const char *szText) {
     tSimState &tState = SimState();
     std::lock_guard<std::mutex> lk(tState.mtx);
     // Open objects refer to cameras by number; they must not change under them.
-    if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
+    if (CamLibAnyOpen(tState)) return CORSIM_STATUS_NOT_READY;
     tState.vCameras = std::move(vCameras);
     tState.ulMode = ulMode;
     return bGood ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;

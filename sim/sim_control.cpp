@@ -52,7 +52,7 @@ CORSTATUS SetCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   // Open objects refer to cameras by number; they must not change under them.
-  if (SimAnyObjectOpen(tState)) return CORSIM_STATUS_NOT_READY;
+  if (CamLibAnyOpen(tState)) return CORSIM_STATUS_NOT_READY;
   tState.vCameras = std::move(vCameras);
   return 0;
 }
@@ -120,11 +120,6 @@ CORSTATUS Guarded(F fnBody) {
 
 }  // namespace
 
-bool SimAnyObjectOpen(const tSimState &tState) {
-  return !tState.mapDevices.empty() || !tState.mapBuffers.empty() || !tState.mapFeatures.empty() ||
-         !tState.mapXfers.empty();
-}
-
 CORSTATUS SimMakeCameras(uint32_t ulCount, const CorSimCameraConfig *atConfig, std::vector<tSimCamera> *pvCameras) {
   if (ulCount > CORSIM_MAX_CAMERAS) return CORSIM_STATUS_OUT_OF_RANGE;
   if (ulCount > 0 && atConfig == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
@@ -191,10 +186,7 @@ CORSTATUS CorSimGetOpenCounts(CorSimOpenCounts *ptCounts) {
   if (ptCounts == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  ptCounts->ulDevices = static_cast<uint32_t>(tState.mapDevices.size());
-  ptCounts->ulBuffers = static_cast<uint32_t>(tState.mapBuffers.size());
-  ptCounts->ulTransfers = static_cast<uint32_t>(tState.mapXfers.size());
-  ptCounts->ulFeatures = static_cast<uint32_t>(tState.mapFeatures.size());
+  CamLibCountOpen(tState, ptCounts);
   return 0;
 }
 

@@ -38,9 +38,7 @@ CORSTATUS OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, b
   auto spDevice = std::make_shared<tSimDevice>();
   spDevice->iCam = iCam;
   spDevice->bReadOnly = bReadOnly;
-  const CORHANDLE hDevice = SimNewHandle(tState, kSimKindDevice);
-  tState.mapDevices[hDevice] = spDevice;
-  *phDevice = hDevice;
+  *phDevice = CamLibAdd(tState, tState.mapDevices, kSimKindDevice, std::move(spDevice));
   return 0;
 }
 
@@ -53,7 +51,7 @@ CORSTATUS Release(CORHANDLE hDevice) {
 CORSTATUS LoadFeatures(CORHANDLE hDevice, const char *szFile) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (!SimFind(tState.mapDevices, hDevice)) return CORSIM_STATUS_INVALID_HANDLE;
+  if (!CamLibFind(tState.mapDevices, hDevice)) return CORSIM_STATUS_INVALID_HANDLE;
   return szFile != nullptr ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;
 }
 
@@ -67,7 +65,7 @@ CORSTATUS ReadInt(int32_t lValue, void *pValue, uint32_t ulSize) {
 CORSTATUS GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32_t ulSize) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spDevice = SimFind(tState.mapDevices, hDevice);
+  const auto spDevice = CamLibFind(tState.mapDevices, hDevice);
   if (!spDevice) return CORSIM_STATUS_INVALID_HANDLE;
   if (szName == nullptr || pValue == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   const CorSimCameraConfig &tConfig = tState.vCameras[spDevice->iCam].tConfig;
@@ -85,7 +83,7 @@ CORSTATUS GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32
 CORSTATUS SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, uint32_t ulSize) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spDevice = SimFind(tState.mapDevices, hDevice);
+  const auto spDevice = CamLibFind(tState.mapDevices, hDevice);
   if (!spDevice) return CORSIM_STATUS_INVALID_HANDLE;
   if (szName == nullptr || pValue == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   const int32_t iFeature = SimFeatureIndex(szName);
@@ -118,9 +116,7 @@ CORSTATUS FeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
   if (SimServerIndex(tState, hServer) < 0) return CORSIM_STATUS_INVALID_HANDLE;
   auto spFeature = std::make_shared<tSimFeatureObject>();
   spFeature->hServer = hServer;
-  const CORHANDLE hFeature = SimNewHandle(tState, kSimKindFeature);
-  tState.mapFeatures[hFeature] = spFeature;
-  *phFeature = hFeature;
+  *phFeature = CamLibAdd(tState, tState.mapFeatures, kSimKindFeature, std::move(spFeature));
   return 0;
 }
 

@@ -1,4 +1,4 @@
-/* The simulator's shared state and its handle registry. */
+/* The simulator's shared state and its server handles. */
 #include "sim_state.h"
 
 #include "sim_config.h"
@@ -7,9 +7,6 @@
 
 namespace {
 
-// A handle is its kind in the top bits and a serial number below them.
-constexpr int kiKindShift = 28;
-constexpr uint32_t kulSerialMask = (1u << kiKindShift) - 1u;
 // Seed of the generator that draws the frame jitter.
 constexpr uint64_t kullJitterSeed = 0x2545F4914F6CDD1Dull;
 
@@ -19,11 +16,6 @@ tSimState *CreateState() {
   // A host that never calls a control gets cameras that deliver frames.
   SimApplyStartupConfig(*ptState);
   return ptState;
-}
-
-bool HandleInUse(const tSimState &tState, CORHANDLE hObject) {
-  return tState.mapDevices.count(hObject) != 0 || tState.mapBuffers.count(hObject) != 0 ||
-         tState.mapFeatures.count(hObject) != 0 || tState.mapXfers.count(hObject) != 0;
 }
 
 }  // namespace
@@ -46,24 +38,11 @@ void SimResetSettings(tSimState &tState) {
   tState.mapStatusTexts.clear();
 }
 
-CORHANDLE SimNewHandle(tSimState &tState, eSimKind eKind) {
-  // Serial numbers are not reused while the count lasts, so a freed handle
-  // stays invalid; after it wraps, handles still open are skipped.
-  for (;;) {
-    tState.ulNextSerial = (tState.ulNextSerial + 1u) & kulSerialMask;
-    if (tState.ulNextSerial == 0) continue;
-    const CORHANDLE hObject = (static_cast<uint32_t>(eKind) << kiKindShift) | tState.ulNextSerial;
-    if (!HandleInUse(tState, hObject)) return hObject;
-  }
-}
-
-CORHANDLE SimServerHandle(uint32_t ulIndex) {
-  return (static_cast<uint32_t>(kSimKindServer) << kiKindShift) | ulIndex;
-}
+CORHANDLE SimServerHandle(uint32_t ulIndex) { return CamLibMakeHandle(kSimKindServer, ulIndex); }
 
 int32_t SimServerIndex(const tSimState &tState, CORHANDLE hServer) {
-  if ((hServer >> kiKindShift) != kSimKindServer) return -1;
-  const uint32_t ulIndex = hServer & kulSerialMask;
+  if (CamLibHandleKind(hServer) != kSimKindServer) return -1;
+  const uint32_t ulIndex = CamLibHandleSerial(hServer);
   if (ulIndex > tState.vCameras.size()) return -1;
   return static_cast<int32_t>(ulIndex);
 }

@@ -28,6 +28,8 @@
 
 #include "corapi.h"
 #include "corsim.h"
+#include "frame_buffer.h"
+#include "handle_table.h"
 
 using tSimClock = std::chrono::steady_clock;
 
@@ -60,18 +62,14 @@ struct tSimFeatureObject {
   CORHANDLE hServer;
 };
 
-struct tSimBuffer {
-  uint32_t ulWidth;
-  uint32_t ulHeight;
-  uint32_t ulFormat;
-  uint32_t ulBytesPerPixel;
-  uint32_t ulType;
+/* The base's mtxData guards the bytes and what last landed in them. */
+struct tSimBuffer : tCamLibFrameBuffer {
   // Set while a frame is written into the bytes, under mtxData: a reader
   // that finds it clear reads without any lock (sim_buffer.h).
   std::atomic<bool> bWriting{false};
-  // Guards everything below: the bytes and what last landed in them.
-  std::mutex mtxData;
-  std::vector<uint8_t> vData;
+  // Reads waiting for mtxData, which the next frame's writer lets in first
+  // (sim_buffer.h).
+  std::atomic<uint32_t> ulLockedReaders{0};
   bool bHasFrame;
   uint32_t iFrameCam;
   uint32_t ulFrame;
@@ -118,16 +116,12 @@ struct tSimStatusText {
   std::string sModule;
 };
 
-struct tSimState {
+/* The open objects are the handle table's (handle_table.h). */
+struct tSimState : tCamLibHandleTable<tSimDevice, tSimBuffer, tSimFeatureObject, tSimXfer> {
   std::mutex mtx;
   std::vector<tSimCamera> vCameras;
-  std::map<CORHANDLE, std::shared_ptr<tSimDevice>> mapDevices;
-  std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> mapBuffers;
-  std::map<CORHANDLE, std::shared_ptr<tSimFeatureObject>> mapFeatures;
-  std::map<CORHANDLE, std::shared_ptr<tSimXfer>> mapXfers;
   // Worker threads of transfers freed from their own callback, joined at reset.
   std::vector<std::thread> vGraveyard;
-  uint32_t ulNextSerial;
   uint32_t ulMode;
   uint32_t ulOneFrameDelayUs;
   uint32_t ulIntervalUs;
@@ -154,22 +148,11 @@ tSimState &SimState();
 /* Sets everything but the objects and cameras back to its defaults. */
 void SimResetSettings(tSimState &tState);
 
-/* A new handle of that kind, never handed out before since the process
- * started and not in use.  Caller holds the lock. */
-CORHANDLE SimNewHandle(tSimState &tState, eSimKind eKind);
-
 /* The handle of server ulIndex (0 = system). */
 CORHANDLE SimServerHandle(uint32_t ulIndex);
 /* The server index of a server handle, or -1 when it is none (caller holds
  * the lock: the valid range depends on the cameras). */
 int32_t SimServerIndex(const tSimState &tState, CORHANDLE hServer);
-
-/* Looks up an open object; null when the handle is not one of that kind. */
-template <typename T>
-std::shared_ptr<T> SimFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
-  const auto it = mapObjects.find(hObject);
-  return it == mapObjects.end() ? nullptr : it->second;
-}
 
 /* Copies szSource into a buffer of ulSize bytes, cut to fit and always
  * NUL-terminated (nothing is written when ulSize is 0 or szDest null). */
@@ -177,10 +160,6 @@ void SimCopyText(char *szDest, uint32_t ulSize, const char *szSource);
 
 /* True when szText has a NUL within its first ulSize bytes. */
 bool SimTextFits(const char *szText, uint32_t ulSize);
-
-/* True while any device, buffer, feature object or transfer is open.
- * Caller holds the lock. */
-bool SimAnyObjectOpen(const tSimState &tState);
 
 /* Checks camera configurations and makes the cameras from them, each with
  * its default server name where it has none; CorSimSetCameras's statuses. */

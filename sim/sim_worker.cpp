@@ -78,6 +78,7 @@ void Land(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk, 
   lk.unlock();
 
   if (bFill) {
+    SimLetWaitingReadersIn(*spBuffer);
     std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
     SimBeginFrameWrite(*spBuffer);
     SimPatternFill(iCam, ulFrame, spBuffer->vData.data(), spBuffer->ulWidth * spBuffer->ulBytesPerPixel,

@@ -17,15 +17,15 @@
 
 namespace {
 
-std::shared_ptr<tSimXfer> FindXfer(tSimState &tState, CORHANDLE hXfer) { return SimFind(tState.mapXfers, hXfer); }
+std::shared_ptr<tSimXfer> FindXfer(tSimState &tState, CORHANDLE hXfer) { return CamLibFind(tState.mapXfers, hXfer); }
 
 CORSTATUS XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHANDLE *phXfer) {
   if (phXfer == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
   const int32_t iServer = SimServerIndex(tState, hServer);
-  const auto spDevice = SimFind(tState.mapDevices, hDevice);
-  const auto spBuffer = SimFind(tState.mapBuffers, hBuffer);
+  const auto spDevice = CamLibFind(tState.mapDevices, hDevice);
+  const auto spBuffer = CamLibFind(tState.mapBuffers, hBuffer);
   if (iServer < 0 || !spDevice || !spBuffer) return CORSIM_STATUS_INVALID_HANDLE;
   // The transfer runs on the camera's own server.
   if (static_cast<uint32_t>(iServer) != spDevice->iCam + 1u) return CORSIM_STATUS_INVALID_ARGUMENT;
@@ -33,7 +33,7 @@ CORSTATUS XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHA
   auto spXfer = std::make_shared<tSimXfer>();
   spXfer->iCam = spDevice->iCam;
   spXfer->spBuffer = spBuffer;
-  spXfer->hXfer = SimNewHandle(tState, kSimKindXfer);
+  spXfer->hXfer = CamLibNewHandle(tState, kSimKindXfer);
   // The worker thread is made at the first start: most transfers a host
   // makes and frees (a failed set-up, a camera order) never start.
   tState.mapXfers[spXfer->hXfer] = spXfer;
@@ -87,9 +87,8 @@ CORSTATUS Disconnect(CORHANDLE hXfer) {
 CORSTATUS Free(CORHANDLE hXfer) {
   tSimState &tState = SimState();
   std::unique_lock<std::mutex> lk(tState.mtx);
-  const auto spXfer = FindXfer(tState, hXfer);
+  const auto spXfer = CamLibTake(tState.mapXfers, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
-  tState.mapXfers.erase(hXfer);
   SimStopXfer(*spXfer);
   spXfer->bQuit = true;
   std::thread thWorker = std::move(spXfer->thWorker);

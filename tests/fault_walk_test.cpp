@@ -302,8 +302,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     tRun tRunState;
     tRunState.ptGenie = std::make_unique<tGenie>();
     tGenie *ptGenie = tRunState.ptGenie.get();
-    memset(ptGenie, 0, sizeof(*ptGenie));
-    ptGenie->pfnAcqDone = &LedgerOnDone;
+    HostGenieInit(ptGenie, &LedgerOnDone);
     for (const tObjSpec &tSpec : tScen.atObjects) {
       auto ptHost = MakeHostObject(tSpec.nHostCam, static_cast<int32_t>(kulCamWidth),
                                    static_cast<int32_t>(kulCamHeight), kdTimeout);

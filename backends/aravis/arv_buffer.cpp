@@ -20,7 +20,7 @@ constexpr int kiHighOffsetShift = 32;
 std::shared_ptr<tArvBuffer> FindBuffer(CORHANDLE hBuffer) {
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return ArvFind(tState.mapBuffers, hBuffer);
+  return CamLibFind(tState.mapBuffers, hBuffer);
 }
 
 /* The first byte of the frame buffer's contents, vData.size() bytes: the
@@ -56,21 +56,12 @@ CORSTATUS BufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint
       return ArvFail(CORARV_KIND_INVALID_HANDLE, "CorBufferNew: 0x%08X is not a server", hServer);
     }
   }
-  // The memory is had without the lock: a large allocation must not stall
-  // the other cameras.
-  auto spBuffer = std::make_shared<tArvBuffer>();
-  spBuffer->ulWidth = ulWidth;
-  spBuffer->ulHeight = ulHeight;
-  spBuffer->ulFormat = ulFormat;
-  spBuffer->ulBytesPerPixel = ulBytesPerPixel;
-  spBuffer->ulType = ulType;
-  spBuffer->vData.assign(static_cast<size_t>(ullBytes), 0);
+  const tCamLibBufferShape tShape{ulWidth, ulHeight, ulFormat, ulBytesPerPixel, ulType};
+  auto spBuffer = CamLibNewFrameBuffer<tArvBuffer>(tShape, static_cast<size_t>(ullBytes));
 
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hBuffer = ArvNewHandle(tState, kArvKindBuffer);
-  tState.mapBuffers[hBuffer] = std::move(spBuffer);
-  *phBuffer = hBuffer;
+  *phBuffer = CamLibAdd(tState, tState.mapBuffers, kArvKindBuffer, std::move(spBuffer));
   return 0;
 }
 
@@ -129,15 +120,7 @@ CORSTATUS COR_CALL CorBufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ul
 }
 
 CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
-  std::shared_ptr<tArvBuffer> spBuffer;
-  {
-    tArvState &tState = ArvState();
-    std::lock_guard<std::mutex> lk(tState.mtx);
-    const auto it = tState.mapBuffers.find(hBuffer);
-    if (it == tState.mapBuffers.end()) return NoBuffer(hBuffer);
-    spBuffer = std::move(it->second);
-    tState.mapBuffers.erase(it);
-  }
+  if (!ArvTake(ArvState().mapBuffers, hBuffer)) return NoBuffer(hBuffer);
   // A transfer that still uses the buffer keeps its memory, and a frame it
   // holds, until it is disconnected or freed itself; only the handle is
   // gone.

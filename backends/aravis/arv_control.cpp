@@ -17,7 +17,7 @@ CORSTATUS WithStream(const char *szWhat, CORHANDLE hXfer, const void *pOut, F fn
   {
     tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spXfer = ArvFind(tState.mapXfers, hXfer);
+    spXfer = CamLibFind(tState.mapXfers, hXfer);
   }
   if (!spXfer) return ArvFail(CORARV_KIND_INVALID_HANDLE, "%s: 0x%08X is not an open transfer", szWhat, hXfer);
   std::lock_guard<std::mutex> lkIo(spXfer->spCamera->mtxIo);
@@ -39,7 +39,7 @@ CORSTATUS COR_CALL CorArvGetXferCounts(CORHANDLE hXfer, CorArvXferCounts *ptCoun
   {
     tArvState &tState = ArvState();
     std::lock_guard<std::mutex> lk(tState.mtx);
-    spXfer = ArvFind(tState.mapXfers, hXfer);
+    spXfer = CamLibFind(tState.mapXfers, hXfer);
   }
   if (!spXfer) return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not an open transfer", hXfer);
   std::lock_guard<std::mutex> lk(spXfer->mtx);
@@ -54,10 +54,7 @@ CORSTATUS COR_CALL CorArvGetOpenCounts(CorArvOpenCounts *ptCounts) {
   if (ptCounts == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorArvGetOpenCounts: no counts address");
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  ptCounts->ulDevices = static_cast<uint32_t>(tState.mapDevices.size());
-  ptCounts->ulBuffers = static_cast<uint32_t>(tState.mapBuffers.size());
-  ptCounts->ulTransfers = static_cast<uint32_t>(tState.mapXfers.size());
-  ptCounts->ulFeatures = static_cast<uint32_t>(tState.mapFeatures.size());
+  CamLibCountOpen(tState, ptCounts);
   uint32_t ulConnections = 0;
   for (const auto &[sDeviceId, wpCamera] : tState.mapCameras) {
     if (!wpCamera.expired()) ++ulConnections;

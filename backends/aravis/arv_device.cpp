@@ -34,7 +34,7 @@ constexpr char kcComment = '#';
 std::shared_ptr<tArvDevice> FindDevice(CORHANDLE hDevice) {
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return ArvFind(tState.mapDevices, hDevice);
+  return CamLibFind(tState.mapDevices, hDevice);
 }
 
 CORSTATUS NoDevice(CORHANDLE hDevice) {
@@ -55,9 +55,7 @@ CORSTATUS OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, b
   spDevice->bReadOnly = bReadOnly;
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const CORHANDLE hDevice = ArvNewHandle(tState, kArvKindDevice);
-  tState.mapDevices[hDevice] = std::move(spDevice);
-  *phDevice = hDevice;
+  *phDevice = CamLibAdd(tState, tState.mapDevices, kArvKindDevice, std::move(spDevice));
   return 0;
 }
 
@@ -237,19 +235,9 @@ CORSTATUS COR_CALL CorAcqDeviceGetHandle(CORHANDLE hServer, uint32_t ulIndex, CO
 }
 
 CORSTATUS COR_CALL CorAcqDeviceRelease(CORHANDLE hDevice) {
-  std::shared_ptr<tArvDevice> spDevice;
-  {
-    tArvState &tState = ArvState();
-    std::lock_guard<std::mutex> lk(tState.mtx);
-    const auto it = tState.mapDevices.find(hDevice);
-    if (it == tState.mapDevices.end()) return NoDevice(hDevice);
-    spDevice = std::move(it->second);
-    tState.mapDevices.erase(it);
-  }
   // The connection closes here, outside the state's lock, when this was the
   // camera's last handle and no transfer still uses it.
-  spDevice.reset();
-  return 0;
+  return ArvTake(ArvState().mapDevices, hDevice) ? CORSTATUS{0} : NoDevice(hDevice);
 }
 
 CORSTATUS COR_CALL CorAcqDeviceLoadFeatures(CORHANDLE hDevice, const char *szFile) {
@@ -273,9 +261,7 @@ CORSTATUS COR_CALL CorFeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
   if (!ArvIsServer(tState, hServer)) return ArvFail(CORARV_KIND_INVALID_HANDLE, "0x%08X is not a server", hServer);
   auto spFeature = std::make_shared<tArvFeatureObject>();
   spFeature->hServer = hServer;
-  const CORHANDLE hFeature = ArvNewHandle(tState, kArvKindFeature);
-  tState.mapFeatures[hFeature] = std::move(spFeature);
-  *phFeature = hFeature;
+  *phFeature = CamLibAdd(tState, tState.mapFeatures, kArvKindFeature, std::move(spFeature));
   return 0;
 }
 

@@ -55,13 +55,13 @@ CORSTATUS Discover() {
   ArvTrace("discovery: %zu GigE Vision camera(s)", vFound.size());
 
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (tState.hSystemServer == 0) tState.hSystemServer = ArvNewHandle(tState, kArvKindServer);
+  if (tState.hSystemServer == 0) tState.hSystemServer = CamLibNewHandle(tState, kArvKindServer);
   for (tArvServer &tServer : vFound) {
     const auto it = tState.mapServerHandles.find(tServer.sDeviceId);
     if (it != tState.mapServerHandles.end()) {
       tServer.hServer = it->second;
     } else {
-      tServer.hServer = ArvNewHandle(tState, kArvKindServer);
+      tServer.hServer = CamLibNewHandle(tState, kArvKindServer);
       tState.mapServerHandles[tServer.sDeviceId] = tServer.hServer;
     }
   }

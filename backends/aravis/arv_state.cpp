@@ -33,12 +33,6 @@ tArvState &ArvState() {
   return *s_ptState;
 }
 
-CORHANDLE ArvNewHandle(tArvState &tState, eArvHandleKind eKind) {
-  const uint32_t ulNumber = tState.ulNextHandleNumber;
-  tState.ulNextHandleNumber = (ulNumber & kulArvHandleNumberMask) == kulArvHandleNumberMask ? 1u : ulNumber + 1u;
-  return (static_cast<uint32_t>(eKind) << kulArvHandleKindShift) | (ulNumber & kulArvHandleNumberMask);
-}
-
 const tArvServer *ArvFindServer(const tArvState &tState, CORHANDLE hServer) {
   for (const tArvServer &tServer : tState.vServers) {
     if (tServer.hServer == hServer) return &tServer;

@@ -28,13 +28,11 @@
 #include <vector>
 
 #include "corapi.h"
+#include "frame_buffer.h"
+#include "handle_table.h"
 
 /* ---------------------------------------------------------------------------
- * Handles: the kind in the upper bits, a running number below, so that a
- * handle of one kind is never taken for another and a freed handle is not
- * handed out again for a long time. */
-constexpr uint32_t kulArvHandleKindShift = 28;
-constexpr uint32_t kulArvHandleNumberMask = (1u << kulArvHandleKindShift) - 1u;
+ * Kinds of handle (handle_table.h says how a handle is made of its kind). */
 enum eArvHandleKind : uint32_t {
   kArvKindServer = 1,
   kArvKindDevice = 2,
@@ -101,17 +99,11 @@ struct tArvFeatureObject {
  * frame's Aravis buffer itself, kept out of its stream until the next frame
  * replaces it or the stream closes, so that the frame is not copied once
  * more on the way to the host. */
-struct tArvBuffer {
-  uint32_t ulWidth = 0;
-  uint32_t ulHeight = 0;
-  uint32_t ulFormat = 0;
-  uint32_t ulBytesPerPixel = 0;
-  uint32_t ulType = 0;
-  /* Guards vData and the held frame: the delivery threads replace them
-   * while callers read. */
-  std::mutex mtxData;
-  std::vector<uint8_t> vData;
-  /* The held frame, all null while vData is the contents: the Aravis
+struct tArvBuffer : tCamLibFrameBuffer {
+  /* The base's mtxData guards vData and the held frame: the delivery
+   * threads replace them while callers read.
+   *
+   * The held frame, all null while vData is the contents: the Aravis
    * buffer, the stream it is given back to and its image, which has at
    * least vData.size() bytes.  The stream outlives the hold: it is only
    * destroyed after it has taken its buffer back. */
@@ -173,18 +165,15 @@ struct tArvXfer {
   std::mutex mtxHandOver;
 };
 
-struct tArvState {
+/* The open objects are the handle table's (handle_table.h); server
+ * handles are numbered from the same count. */
+struct tArvState : tCamLibHandleTable<tArvDevice, tArvBuffer, tArvFeatureObject, tArvXfer> {
   std::mutex mtx;
   bool bOpened = false;
-  uint32_t ulNextHandleNumber = 1;
   CORHANDLE hSystemServer = 0;
   std::vector<tArvServer> vServers; /* servers 1.. in discovery order */
   std::map<std::string, CORHANDLE> mapServerHandles; /* every device id ever seen */
   std::map<std::string, std::weak_ptr<tArvCamera>> mapCameras;
-  std::map<CORHANDLE, std::shared_ptr<tArvDevice>> mapDevices;
-  std::map<CORHANDLE, std::shared_ptr<tArvFeatureObject>> mapFeatures;
-  std::map<CORHANDLE, std::shared_ptr<tArvBuffer>> mapBuffers;
-  std::map<CORHANDLE, std::shared_ptr<tArvXfer>> mapXfers;
   int32_t iPacketResend = -1; /* for streams connected from now on: -1 as the environment says, else 0 or 1 */
   /* Serialises opening connections, which is slow, without holding mtx. */
   std::mutex mtxConnect;
@@ -192,8 +181,14 @@ struct tArvState {
 
 tArvState &ArvState();
 
-/* A new handle of that kind; the caller holds the state's lock. */
-CORHANDLE ArvNewHandle(tArvState &tState, eArvHandleKind eKind);
+/* Takes an open object out of one of the state's maps under the state's
+ * lock and hands it over, so that its last reference can go outside the
+ * lock; null when the handle is not one of that kind. */
+template <typename T>
+std::shared_ptr<T> ArvTake(tCamLibObjects<T> &mapObjects, CORHANDLE hObject) {
+  std::lock_guard<std::mutex> lk(ArvState().mtx);
+  return CamLibTake(mapObjects, hObject);
+}
 
 /* The server record of a server handle, or null (the system server has
  * none); the caller holds the state's lock. */
@@ -201,12 +196,6 @@ const tArvServer *ArvFindServer(const tArvState &tState, CORHANDLE hServer);
 
 /* True for the system server's handle or a known camera's server handle. */
 bool ArvIsServer(const tArvState &tState, CORHANDLE hServer);
-
-template <typename T>
-std::shared_ptr<T> ArvFind(const std::map<CORHANDLE, std::shared_ptr<T>> &mapObjects, CORHANDLE hObject) {
-  const auto it = mapObjects.find(hObject);
-  return it == mapObjects.end() ? nullptr : it->second;
-}
 
 /* Copies a text into a buffer of ulSize bytes, cut and NUL-terminated; a
  * null buffer or size 0 gets nothing. */

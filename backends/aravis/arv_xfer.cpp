@@ -21,7 +21,7 @@ namespace {
 std::shared_ptr<tArvXfer> FindXfer(CORHANDLE hXfer) {
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  return ArvFind(tState.mapXfers, hXfer);
+  return CamLibFind(tState.mapXfers, hXfer);
 }
 
 CORSTATUS NoXfer(CORHANDLE hXfer) {
@@ -34,8 +34,8 @@ CORSTATUS XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHA
   if (phXfer == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorXferNew: no handle address");
   tArvState &tState = ArvState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  const auto spDevice = ArvFind(tState.mapDevices, hDevice);
-  const auto spBuffer = ArvFind(tState.mapBuffers, hBuffer);
+  const auto spDevice = CamLibFind(tState.mapDevices, hDevice);
+  const auto spBuffer = CamLibFind(tState.mapBuffers, hBuffer);
   if (!ArvIsServer(tState, hServer) || !spDevice || !spBuffer) {
     return ArvFail(CORARV_KIND_INVALID_HANDLE, "CorXferNew: server 0x%08X, device 0x%08X or buffer 0x%08X is not open",
                     hServer, hDevice, hBuffer);
@@ -53,7 +53,7 @@ CORSTATUS XferNew(CORHANDLE hServer, CORHANDLE hDevice, CORHANDLE hBuffer, CORHA
   spXfer->hServer = hServer;
   spXfer->spCamera = spDevice->spCamera;
   spXfer->spBuffer = spBuffer;
-  spXfer->hXfer = ArvNewHandle(tState, kArvKindXfer);
+  spXfer->hXfer = CamLibNewHandle(tState, kArvKindXfer);
   tState.mapXfers[spXfer->hXfer] = spXfer;
   *phXfer = spXfer->hXfer;
   return 0;
@@ -133,15 +133,8 @@ CORSTATUS Disconnect(CORHANDLE hXfer) {
 }
 
 CORSTATUS Free(CORHANDLE hXfer) {
-  std::shared_ptr<tArvXfer> spXfer;
-  {
-    tArvState &tState = ArvState();
-    std::lock_guard<std::mutex> lk(tState.mtx);
-    const auto it = tState.mapXfers.find(hXfer);
-    if (it == tState.mapXfers.end()) return NoXfer(hXfer);
-    spXfer = std::move(it->second);
-    tState.mapXfers.erase(it);
-  }
+  const auto spXfer = ArvTake(ArvState().mapXfers, hXfer);
+  if (!spXfer) return NoXfer(hXfer);
   {
     std::lock_guard<std::mutex> lk(spXfer->mtx);
     spXfer->ulRemaining = 0;

@@ -174,9 +174,9 @@ void FennickAll(benchmark::State &tState) {
     return;
   }
   const std::vector<std::string> asSlotIds = SlotIds(s_tRecord);
-  std::vector<std::unique_ptr<tArvBenchHost>> aptHosts;
+  std::vector<std::unique_ptr<tHostCamera>> aptHosts;
   for (size_t s = 0; s < kulCameras; ++s) {
-    aptHosts.push_back(std::make_unique<tArvBenchHost>());
+    aptHosts.push_back(std::make_unique<tHostCamera>());
     const tCamInfo &tInfo = s_tRecord.atCamInfo[s];
     ArvBenchMakeHost(aptHosts.back().get(), static_cast<int16_t>(s), tInfo.iWidth, tInfo.iHeight, kExposureMs,
                       kTimeoutS, kRateHz);

@@ -84,7 +84,7 @@ void FennickLive(benchmark::State &tState) {
     tState.SkipWithError("ztGenieSetup failed");
     return;
   }
-  tArvBenchHost tHost;
+  tHostCamera tHost;
   ArvBenchMakeHost(&tHost, 0, iWidth, iHeight, kExposureMs, kTimeoutS, kRateHz);
   tAcqObject &tObj = tHost.tObj;
   const CORHANDLE hXfer = s_tGenie.atCamDev[0].hXfer;

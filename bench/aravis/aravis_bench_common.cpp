@@ -94,21 +94,8 @@ ArvCamera *ArvBenchOpenConfigured(benchmark::State &tState, const std::string &s
   return ptCamera;
 }
 
-void ArvBenchMakeHost(tArvBenchHost *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
+void ArvBenchMakeHost(tHostCamera *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
                        double dTimeoutS, int32_t iLiveMaxRateHz) {
-  ptHost->abImage.assign(static_cast<size_t>(iWidth) * iHeight, 0);
-  ptHost->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
-  ptHost->tObj.ptSettings = &ptHost->tSettings;
-  ptHost->tObj.ptImage = &ptHost->tImage;
-  ptHost->tSettings.nHostCam = nHostCam;
-  ptHost->tSettings.dTimeout = dTimeoutS;
-  ptHost->tSettings.dExposure = dExposureMs;
-  ptHost->tSettings.dGain = 1.0;
-  ptHost->tSettings.ptLiveView = &ptHost->tView;
-  ptHost->tView.ptLiveState = &ptHost->tLive;
-  ptHost->tView.iLiveMaxRate = iLiveMaxRateHz;
-  ptHost->tImage.pPixels = ptHost->abImage.data();
-  ptHost->tImage.iRowLen = iWidth;
-  ptHost->tImage.iRows = iHeight;
-  ptHost->tImage.iPitch = iWidth;
+  HostCameraInit(ptHost, {nHostCam, dTimeoutS, dExposureMs, iLiveMaxRateHz});
+  HostCameraSetBlankImage(ptHost, iWidth, iHeight, iWidth);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fennick.h"
+#include "host_camera.h"
 
 /* A moment on the process's CPU clock and on the wall clock. */
 struct tCpuClock {
@@ -48,20 +49,9 @@ struct tArvBenchCameraSetup {
 ArvCamera *ArvBenchOpenConfigured(benchmark::State &tState, const std::string &sDeviceId,
                                    const tArvBenchCameraSetup &tSetup);
 
-/* One host camera of Fennick's runs: the records a host lays out, and its
- * contiguous image. */
-struct tArvBenchHost {
-  tAcqObject tObj{};
-  tCamSettings tSettings{};
-  tImageDesc tImage{};
-  tLiveView tView{};
-  tLiveState tLive{};
-  std::vector<uint8_t> abImage;
-};
-
-/* Makes a valid host object for host camera nHostCam with an image of
- * iWidth x iHeight bytes and those settings. */
-void ArvBenchMakeHost(tArvBenchHost *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
+/* Makes a valid host object for host camera nHostCam with a contiguous
+ * image of iWidth x iHeight bytes and those settings. */
+void ArvBenchMakeHost(tHostCamera *ptHost, int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dExposureMs,
                        double dTimeoutS, int32_t iLiveMaxRateHz);
 
 #endif

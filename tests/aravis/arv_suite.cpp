@@ -157,8 +157,7 @@ void ArvSuite::SetUp() {
     ASSERT_TRUE(ResetCamera(sDeviceId, SizeFor(sDeviceId), &sError)) << sError;
   }
   DoneRecorder::Clear();
-  m_tGenie = tGenie{};
-  m_tGenie.pfnAcqDone = &OnDone;
+  HostGenieInit(&m_tGenie, &OnDone);
 }
 
 void ArvSuite::TearDown() { TearDownFennick(); }

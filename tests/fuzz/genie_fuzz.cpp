@@ -30,6 +30,7 @@
 #include "corsim.h"
 #include "fennick.h"
 #include "genie.h"
+#include "host_camera.h"
 #include "release_audit.h"
 
 namespace {
@@ -83,14 +84,9 @@ constexpr const char *kaszCommands[kCmdCount] = {
     "set-up", "teardown", "acquire", "wait", "status", "live start", "live stop", "trigger",
     "land", "order", "fail", "set value", "set pointer", "set image", "set map"};
 
-struct tFuzzObject {
-  tAcqObject tObj;
-  tCamSettings tSettings;
-  tImageDesc tImage;
-  tLiveView tView;
-  tLiveState tState;
-  std::vector<uint8_t> abMemory;  // the host image: exactly the bytes the descriptor spans
-  int64_t llLow;                  // offset of the memory's first byte from pPixels
+// Its abPixels are exactly the bytes the image descriptor spans.
+struct tFuzzObject : tHostCamera {
+  int64_t llLow;  // offset of the memory's first byte from pPixels
 };
 
 // Kept across inputs: the per-camera table of the library points at the
@@ -176,9 +172,9 @@ void ShapeImage(tFuzzObject *ptFo, int32_t iRowLen, int32_t iRows, int32_t iPitc
     llLow = llFirst < llLast ? llFirst : llLast;
     llHigh = (llFirst > llLast ? llFirst : llLast) + llRowBytes;
   }
-  ptFo->abMemory.assign(static_cast<size_t>(llHigh - llLow), 0);
+  ptFo->abPixels.assign(static_cast<size_t>(llHigh - llLow), 0);
   ptFo->llLow = llLow;
-  ptFo->tImage.pPixels = ptFo->abMemory.data() - llLow;
+  ptFo->tImage.pPixels = ptFo->abPixels.data() - llLow;
   ptFo->tImage.iRowLen = iRowLen;
   ptFo->tImage.iRows = iRows;
   ptFo->tImage.iPitch = iPitch;
@@ -186,21 +182,10 @@ void ShapeImage(tFuzzObject *ptFo, int32_t iRowLen, int32_t iRows, int32_t iPitc
 }
 
 void ResetObject(tFuzzObject *ptFo, FuzzedDataProvider *ptIn) {
-  ptFo->tObj = tAcqObject{};
-  ptFo->tSettings = tCamSettings{};
-  ptFo->tImage = tImageDesc{};
-  ptFo->tView = tLiveView{};
-  ptFo->tState = tLiveState{};
-  ptFo->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
-  ptFo->tObj.ptSettings = &ptFo->tSettings;
-  ptFo->tObj.ptImage = &ptFo->tImage;
-  ptFo->tSettings.nHostCam = static_cast<int16_t>(ptIn->ConsumeIntegralInRange<int32_t>(-1, kulMaxCameras));
-  ptFo->tSettings.dTimeout = ptIn->PickValueInArray(kadTimeouts);
-  ptFo->tSettings.dExposure = 16.384;
-  ptFo->tSettings.dGain = 1.0;
-  ptFo->tSettings.ptLiveView = &ptFo->tView;
-  ptFo->tView.ptLiveState = &ptFo->tState;
-  ptFo->tView.iLiveMaxRate = ptIn->ConsumeIntegral<int32_t>();
+  // Drawn from the input in this order, which a braced list keeps.
+  HostCameraInit(ptFo, {static_cast<int16_t>(ptIn->ConsumeIntegralInRange<int32_t>(-1, kulMaxCameras)),
+                        ptIn->PickValueInArray(kadTimeouts), GENIE_EXPOSURE_AFTER_SETUP,
+                        ptIn->ConsumeIntegral<int32_t>()});
   ShapeImage(ptFo, static_cast<int32_t>(kulMaxWidth), static_cast<int32_t>(kulMaxHeight),
               static_cast<int32_t>(kulMaxWidth), 0);
 }
@@ -264,7 +249,7 @@ void SetPointer(tFuzzObject *ptFo, FuzzedDataProvider *ptIn, bool bMay) {
   switch (iPointer) {
     case 0: ptFo->tObj.ptSettings = bNull ? nullptr : &ptFo->tSettings; break;
     case 1: ptFo->tObj.ptImage = bNull ? nullptr : &ptFo->tImage; break;
-    case 2: ptFo->tImage.pPixels = bNull ? nullptr : ptFo->abMemory.data() - ptFo->llLow; break;
+    case 2: ptFo->tImage.pPixels = bNull ? nullptr : ptFo->abPixels.data() - ptFo->llLow; break;
     case 3: ptFo->tSettings.ptLiveView = bNull ? nullptr : &ptFo->tView; break;
     default: ptFo->tView.ptLiveState = bNull ? nullptr : &ptFo->tState; break;
   }

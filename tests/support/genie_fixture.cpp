@@ -39,8 +39,7 @@ std::vector<std::string> LoggedFeatureWrites() {
 
 void GenieFixture::SetUp() {
   ASSERT_EQ(CorSimReset(), 0u);
-  memset(&m_tGenie, 0, sizeof(m_tGenie));
-  m_tGenie.pfnAcqDone = &DoneRecorder::OnDone;
+  HostGenieInit(&m_tGenie, &DoneRecorder::OnDone);
   DoneRecorder::Clear();
 }
 

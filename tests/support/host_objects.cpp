@@ -1,31 +1,24 @@
 // Host-side records for tests.
 #include "host_objects.h"
 
-#include <string.h>
+namespace {
+
+// The exposure set-up leaves cached, and the live frame-rate cap of every
+// test's object.
+constexpr double kdExposureAtSetupMs = 16.384;
+constexpr int32_t kiLiveMaxRateHz = 60;
+// One byte past the image, which a copy that runs long overwrites.
+constexpr size_t kulGuardBytes = 1;
+
+}  // namespace
 
 void HostObject::SetImage(int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow) {
-  abPixels.assign(static_cast<size_t>(iPitch) * static_cast<size_t>(iFirstRow + iRows) + 1, kUntouchedByte);
-  tImage.pPixels = abPixels.data();
-  tImage.iRowLen = iRowLen;
-  tImage.iRows = iRows;
-  tImage.iPitch = iPitch;
-  tImage.iFirstRow = iFirstRow;
+  HostCameraSetImage(this, iRowLen, iRows, iPitch, iFirstRow, kUntouchedByte, kulGuardBytes);
 }
 
 std::unique_ptr<HostObject> MakeHostObject(int16_t nHostCam, int32_t iWidth, int32_t iHeight, double dTimeout) {
   auto ptHost = std::make_unique<HostObject>();
-  ptHost->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
-  ptHost->tObj.ptSettings = &ptHost->tSettings;
-  ptHost->tObj.ptImage = &ptHost->tImage;
-  ptHost->tSettings.nHostCam = nHostCam;
-  ptHost->tSettings.dTimeout = dTimeout;
-  ptHost->tSettings.bTrigger = 0;
-  ptHost->tSettings.dExposure = 16.384;
-  ptHost->tSettings.dGain = 1.0;
-  ptHost->tSettings.dBlack = 0.0;
-  ptHost->tSettings.ptLiveView = &ptHost->tView;
-  ptHost->tView.ptLiveState = &ptHost->tState;
-  ptHost->tView.iLiveMaxRate = 60;
+  HostCameraInit(ptHost.get(), {nHostCam, dTimeout, kdExposureAtSetupMs, kiLiveMaxRateHz});
   ptHost->SetImage(iWidth, iHeight, iWidth);
   return ptHost;
 }

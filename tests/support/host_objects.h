@@ -1,6 +1,6 @@
-// Host-side records for tests: an acquisition object with its settings,
-// image descriptor, image memory and live records, laid out as a host lays
-// them out, and a recorder of the host completion callback.
+// Host-side records for tests: the host's acquisition object of our host
+// programs (host_camera.h) with what tests read of it, and a recorder of
+// the host completion callback.
 #ifndef FENNICK_TESTS_HOST_OBJECTS_H
 #define FENNICK_TESTS_HOST_OBJECTS_H
 
@@ -12,20 +12,15 @@
 #include <vector>
 
 #include "fennick.h"
+#include "host_camera.h"
 
 // Pixels outside the rows a frame is copied into keep this value, so a test
 // can tell a copy that strayed.
 constexpr uint8_t kUntouchedByte = 0xA5;
 
-struct HostObject {
-  tAcqObject tObj{};
-  tCamSettings tSettings{};
-  tImageDesc tImage{};
-  tLiveView tView{};
-  tLiveState tState{};
-  std::vector<uint8_t> abPixels;
-
-  // The image memory holds iPitch * (iFirstRow + iRows) bytes.
+struct HostObject : tHostCamera {
+  // The image memory holds iPitch * (iFirstRow + iRows) bytes and one more,
+  // all kUntouchedByte.
   void SetImage(int32_t iRowLen, int32_t iRows, int32_t iPitch, int32_t iFirstRow = 0);
   // One byte of the image memory at destination row r, column c.
   uint8_t Pixel(int32_t r, int32_t c) const { return abPixels[static_cast<size_t>(r) * tImage.iPitch + c]; }

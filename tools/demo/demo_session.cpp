@@ -15,6 +15,7 @@
 
 #include "caption.h"
 #include "fennick.h"
+#include "host_camera.h"
 #include "png_writer.h"
 
 namespace {
@@ -33,14 +34,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr auto kLogInterval = std::chrono::seconds(1);
 
-// One host acquisition object with the records it points to.
-struct HostCamera {
-  tAcqObject tObj{};
-  tCamSettings tSettings{};
-  tImageDesc tImage{};
-  tLiveView tView{};
-  tLiveState tState{};
-  std::vector<uint8_t> abPixels;
+// One host acquisition object with the records it points to, and what the
+// demo counts of it.
+struct HostCamera : tHostCamera {
   std::atomic<int> iCallbacks{0};
   int iFrames = 0;
 };
@@ -84,22 +80,8 @@ void FENNICK_CDECL OnAcquisitionDone(tAcqObject *ptObj, int32_t lUserVal) {
 
 std::unique_ptr<HostCamera> MakeHost(int16_t nHostCam, int32_t iWidth, int32_t iHeight) {
   auto ptHost = std::make_unique<HostCamera>();
-  ptHost->abPixels.assign(static_cast<size_t>(iWidth) * iHeight, 0);
-  ptHost->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
-  ptHost->tObj.ptSettings = &ptHost->tSettings;
-  ptHost->tObj.ptImage = &ptHost->tImage;
-  ptHost->tSettings.nHostCam = nHostCam;
-  ptHost->tSettings.dTimeout = kTimeoutS;
-  ptHost->tSettings.dExposure = kExposureMs;
-  ptHost->tSettings.dGain = 1.0;
-  ptHost->tSettings.dBlack = 0.0;
-  ptHost->tSettings.ptLiveView = &ptHost->tView;
-  ptHost->tView.ptLiveState = &ptHost->tState;
-  ptHost->tView.iLiveMaxRate = kLiveMaxRateHz;
-  ptHost->tImage.pPixels = ptHost->abPixels.data();
-  ptHost->tImage.iRowLen = iWidth;
-  ptHost->tImage.iRows = iHeight;
-  ptHost->tImage.iPitch = iWidth;
+  HostCameraInit(ptHost.get(), {nHostCam, kTimeoutS, kExposureMs, kLiveMaxRateHz});
+  HostCameraSetBlankImage(ptHost.get(), iWidth, iHeight, iWidth);
   return ptHost;
 }
 
@@ -237,8 +219,8 @@ int RunDemoSession(const tDemoOptions &tOptions) {
     return 1;
   }
 
-  static tGenie tGenieRecord;  // 720 bytes the host owns; zero, so its lock word is free
-  tGenieRecord.pfnAcqDone = &OnAcquisitionDone;
+  static tGenie tGenieRecord;  // 720 bytes the host owns
+  HostGenieInit(&tGenieRecord, &OnAcquisitionDone);
   int32_t iWidth = 0, iHeight = 0;
   const int32_t iSetup = ztGenieSetup(0, &iWidth, &iHeight, &tGenieRecord);
   if (iSetup != 0) return Fail("ztGenieSetup", iSetup, 0);
