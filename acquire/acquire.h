@@ -54,10 +54,12 @@ inline bool IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
   return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
 }
 
-/* Stops a transfer and, when the stop was accepted, waits until it has
- * ended and no frame callback of it runs any more. */
-inline void StopTransferAndWait(CORHANDLE hXfer) {
-  if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+/* Stops a transfer and, when the stop was accepted, waits up to
+ * ulTimeoutMs until it has ended and no frame callback of it runs any more.
+ * Callers that may not read the host's object for its timeout pass
+ * GENIE_STOPPED_XFER_WAIT_MS. */
+inline void StopTransferAndWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, ulTimeoutMs);
 }
 
 /* Brings the slot's camera in line with the object's exposure, gain, black

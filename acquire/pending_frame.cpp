@@ -140,7 +140,7 @@ void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer) {
   if (!TakeObject(ptEntry, false, &ptObj) || ptObj == nullptr) return;
   // A frame that never came, or a start refused because an earlier one is
   // still armed, leaves the transfer armed.
-  StopTransferAndWait(hXfer);
+  StopTransferAndWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
   DeliverTaken(ptEntry, ptObj);
 }
 

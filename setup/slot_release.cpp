@@ -23,10 +23,8 @@ bool FrameOutstanding(const tGenieAcqEntry *ptEntry) {
 }
 
 void StopSlotTransfer(const tSlotView *ptSlot, const tAcqObject *ptObj) {
-  const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
   const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? TimeoutMs(ptObj) : 0;
-  if (CorXferStop(hXfer) != 0) return;
-  CorXferWait(hXfer, ulTimeout);
+  StopTransferAndWait(ptSlot->ptDev->hXfer, ulTimeout);
 }
 
 void DisconnectSlotTransfer(CORHANDLE hXfer) {
