@@ -7,7 +7,9 @@
 #                                          packages, then the fuzz target
 #                                          for a minute)
 # Environment:
-#   FENNICK_FUZZ_SECONDS  how long the fuzz target runs (default 60; 0 skips it)
+#   FENNICK_FUZZ_SECONDS  how long the fuzz target runs (default 60; 0 skips it).
+#                         A run given presets tests only those: it skips the
+#                         release step and the fuzz target, whatever this says.
 #
 # The release step builds only what ships from the release presets, runs
 # the tests of an installed prefix there (tests/install/), makes the

@@ -71,12 +71,14 @@ void Unpublish(CORHANDLE hBuffer) {
   return nullptr;
 }
 
-/* Takes the buffer's own lock for a read, counted while it waits, so that
- * the next frame's writer lets it in first (SimLetWaitingReadersIn). */
+/* Takes the buffer's own lock for a read, counted when it comes and when
+ * it has the lock, so that the next frame's writer lets it in first
+ * (SimLetWaitingReadersIn).  The counts order nothing but the writer's
+ * wait; the mutex orders the bytes. */
 std::unique_lock<std::mutex> LockForRead(tSimBuffer &tBuffer) {
-  tBuffer.ulLockedReaders.fetch_add(1, std::memory_order_seq_cst);
+  tBuffer.ulLockedArrived.fetch_add(1, std::memory_order_relaxed);
   std::unique_lock<std::mutex> lkData(tBuffer.mtxData);
-  tBuffer.ulLockedReaders.fetch_sub(1, std::memory_order_release);
+  tBuffer.ulLockedEntered.fetch_add(1, std::memory_order_relaxed);
   return lkData;
 }
 
@@ -187,7 +189,14 @@ void SimBeginFrameWrite(tSimBuffer &tBuffer) {
 void SimEndFrameWrite(tSimBuffer &tBuffer) { tBuffer.bWriting.store(false, std::memory_order_release); }
 
 void SimLetWaitingReadersIn(tSimBuffer &tBuffer) {
-  while (tBuffer.ulLockedReaders.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  // Only the reads that had come by now are waited for: reads that keep
+  // coming (the control interface's reads always take the lock) cannot
+  // hold the writer back for longer than one turn of each.  The difference
+  // is taken as signed, so the counts may wrap.
+  const uint32_t ulArrived = tBuffer.ulLockedArrived.load(std::memory_order_relaxed);
+  while (static_cast<int32_t>(ulArrived - tBuffer.ulLockedEntered.load(std::memory_order_relaxed)) > 0) {
+    std::this_thread::yield();
+  }
 }
 
 std::map<CORHANDLE, std::shared_ptr<tSimBuffer>> SimCloseAllBuffers(tSimState &tState) {

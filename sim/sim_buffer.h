@@ -27,8 +27,9 @@ void SimEndFrameWrite(tSimBuffer &tBuffer);
  * mutex lets the thread that let go of it take it back before a woken
  * waiter runs, so a camera whose frames are written back to back (a fill
  * slower than the frame interval) would otherwise keep those reads waiting
- * for as long as it runs.  Reads that start later take the way without a
- * lock, or wait for the frame after. */
+ * for as long as it runs.  Only the reads that had come when the writer
+ * called are waited for, so reads that keep coming cannot hold it back;
+ * they wait for the frame after. */
 void SimLetWaitingReadersIn(tSimBuffer &tBuffer);
 
 /* Takes every buffer out of the state and the lock-free table (caller

@@ -67,9 +67,11 @@ struct tSimBuffer : tCamLibFrameBuffer {
   // Set while a frame is written into the bytes, under mtxData: a reader
   // that finds it clear reads without any lock (sim_buffer.h).
   std::atomic<bool> bWriting{false};
-  // Reads waiting for mtxData, which the next frame's writer lets in first
-  // (sim_buffer.h).
-  std::atomic<uint32_t> ulLockedReaders{0};
+  // Reads that came for mtxData and reads that have had it, counted
+  // modulo 2^32: the next frame's writer lets in those that had come when
+  // it did (sim_buffer.h).
+  std::atomic<uint32_t> ulLockedArrived{0};
+  std::atomic<uint32_t> ulLockedEntered{0};
   bool bHasFrame;
   uint32_t iFrameCam;
   uint32_t ulFrame;

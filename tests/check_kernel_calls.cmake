@@ -2,8 +2,14 @@
 # table of kernel calls (platform/kernel_calls.h), never straight: a direct
 # call would escape the tests that fail kernel calls on purpose.
 #
-#   cmake -DSOURCE_DIR=<repository> -P check_kernel_calls.cmake
-set(library_dirs core setup acquire sdk exports)
+#   cmake -DSOURCE_DIR=<repository> "-DLIBRARY_DIRS=core;sdk;..." -P check_kernel_calls.cmake
+#
+# LIBRARY_DIRS are the library's folders above the platform layer, the one
+# folder whose code makes the calls themselves.
+set(library_dirs ${LIBRARY_DIRS})
+if(NOT library_dirs)
+  message(FATAL_ERROR "check_kernel_calls.cmake: LIBRARY_DIRS names no folder")
+endif()
 set(services CreateEventA ResetEvent SetEvent WaitForSingleObject CloseHandle Sleep SwitchToThread
              QueryPerformanceFrequency QueryPerformanceCounter)
 list(JOIN services "|" service_pattern)
