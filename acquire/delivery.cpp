@@ -1,8 +1,10 @@
 /* Frame delivery: the transfer's end-of-frame callback, which copies a
  * landed frame into the host's image, raises the live-frame flag and hands
  * the pending frame to its completion (acquire/pending_frame.cpp).  While a
- * forced completion holds the object, the slot's object is null and the
- * callback copies nothing. */
+ * forced completion holds the object, once a single frame has been
+ * completed, and once teardown has begun its release, the slot's object is
+ * null and the callback copies nothing.  Each run is counted on the slot,
+ * so that teardown can wait until none runs. */
 #include <stddef.h>
 
 #include "acquire.h"
@@ -78,16 +80,12 @@ void FlagLiveFrame(const tAcqObject *ptObj) {
   AtomicStore(&ptLiveState->bLiveFrame, kbLiveFrameLanded);
 }
 
-}  // namespace
-
-uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
-  (void)ulEventType;
-  (void)ulEventCount;
-  tGenieAcqEntry *ptEntry = static_cast<tGenieAcqEntry *>(pContext);
+/* Everything the frame callback does with a landed frame. */
+void DeliverFrame(tGenieAcqEntry *ptEntry) {
   const tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
-  // A frame before any acquisition on this slot has no destination and
-  // nobody waiting for it.
-  if (ptObj == nullptr) return 0;
+  // A frame before any acquisition on this slot, or after a single frame's
+  // completion, has no destination and nobody waiting for it.
+  if (ptObj == nullptr) return;
   tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
 
   CopyFrame(ptEntry, ptObj, ptGenie);
@@ -99,5 +97,19 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
   // told and the image is complete.
   const HANDLE hDoneEvent = AtomicLoad(&ptEntry->hDoneEvent);
   if (hDoneEvent != nullptr) KernelSetEvent(hDoneEvent);
+}
+
+}  // namespace
+
+uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
+  (void)ulEventType;
+  (void)ulEventCount;
+  tGenieAcqEntry *ptEntry = static_cast<tGenieAcqEntry *>(pContext);
+  // Counted in before the slot's object is read, so a teardown that has
+  // forgotten the objects and then finds no callback counted in knows that
+  // every later one finds none (both sides are sequentially consistent).
+  AtomicAdd(&ptEntry->lCallbacksIn, 1);
+  DeliverFrame(ptEntry);
+  AtomicAdd(&ptEntry->lCallbacksIn, -1);
   return 0;
 }

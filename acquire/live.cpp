@@ -68,7 +68,8 @@ int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, 
     WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
   }
 
-  MarkFramePending(ptEntry, lUserVal);
+  // A live camera runs free: its frame is never armed for a trigger.
+  (void)MarkFramePending(ptEntry, lUserVal);
   *pbMarkedPending = true;
   const CORSTATUS ulStatus = CorXferStart(ptDev->hXfer, COR_XFER_COUNT_CONTINUOUS);
   if (ulStatus != 0) {
@@ -108,6 +109,12 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   ulStatus = CorXferWait(hXfer, ulTimeoutMs);
   AtomicStore(&ptGenie->bLive, 0);
   int32_t iResult = 0;
+  if (SlotTornDown(ptEntry, piStatus)) {
+    // Teardown, which runs beside this stop only when it could not have
+    // the record, drops the live completion; the slot forgets the object.
+    ForgetFrameObject(ptEntry);
+    return -1;
+  }
   if (ulStatus != 0) {
     PrintCorStatus(ulStatus);
     if (IsCorTimeout(ulStatus)) SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
@@ -115,7 +122,12 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   } else {
     // A failed wait (a done event closed under it) tells no more than a
     // time-out: the frame may not have come.
-    if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
+    const DWORD dwWait = KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs);
+    if (SlotTornDown(ptEntry, piStatus)) {
+      ForgetFrameObject(ptEntry);
+      return -1;
+    }
+    if (dwWait != WAIT_OBJECT_0) {
       SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
       PrintLine("%s", kszStopTimeout);
     }
@@ -159,6 +171,11 @@ int32_t StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStatu
   tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
     SlotLockTimedOut(ptEntry, tSlot.ptDev->hXfer, kszSlotLockFailed, piStatus);
+    return -1;
+  }
+  // Teardown stops transfers and drops frames: no live run starts under it.
+  if (SlotTornDown(ptEntry, piStatus)) {
+    HandOverSlotLock(ptEntry, false);
     return -1;
   }
   bool bMarkedPending = false;

@@ -40,6 +40,8 @@ extern "C" {
 #define GENIE_STATUS_NO_SLOT 0x1000        /* camera maps to no open slot */
 #define GENIE_STATUS_LIVE 0x100000         /* object is the live acquisition's, or a live acquisition runs */
 #define GENIE_STATUS_IN_CALLBACK 0x200000  /* called from inside the completion callback */
+#define GENIE_STATUS_TRIGGER_NOT_ARMED 0x400000 /* trigger: the pending frame was fired already, or not yet started */
+#define GENIE_STATUS_TORN_DOWN 0x800000    /* ztGenieTearDown ran while the call waited or came in */
 
 /* State word of ztGenieAcquireStatus. */
 #define GENIE_STATE_IDLE 0
@@ -135,7 +137,10 @@ typedef struct tAcqObject {
  * export's own locks.  So it must return quickly (another completer of the
  * same camera spins meanwhile, and prints "_AcqFinished failed" after 1 s)
  * and must not wait for other host threads.  From inside it,
- * ztGenieAcquireStatus and ztGenieTriggerAsyncAcquire work; ztGenieAcquire,
+ * ztGenieAcquireStatus and ztGenieTriggerAsyncAcquire work (the trigger
+ * answers GENIE_STATUS_IN_CALLBACK, without waiting, while a live start or
+ * stop, set-up, teardown or the camera order holds the record or the
+ * camera); ztGenieAcquire,
  * ztGenieWaitAcquire and ztGenieLiveAcquire are refused at once with -1 and
  * status GENIE_STATUS_IN_CALLBACK (0x200000); ztGenieSetup returns -1, and
  * ztGenieTearDown and _ztGenieOrder return 0 and do nothing but print one
@@ -201,7 +206,11 @@ typedef struct tGenie {
  * camera number k to slot k.  Call it once on a fresh record, or after
  * ztGenieTearDown, before any other export.  lUnused is not read.
  * *piWidth and *piHeight get the size of the camera on the highest server
- * (null pointers are not written).
+ * (null pointers are not written).  Set-up assumes that the camera file
+ * leaves each camera at exposure 16.384 ms, gain factor 1.0 and black level
+ * 0; whether a camera was left triggered it does not assume: the first
+ * ztGenieAcquire or live start on each camera after set-up writes
+ * "TriggerEnable" (off, or on as its object asks).
  * Result: 0, the record set up (lMagic GENIE_MAGIC); 8 for a null ptGenie;
  * -1 when the record's lock was not had within 1 s, when no camera is
  * connected ("No Genie cameras connected"), or when a camera-library call
@@ -223,14 +232,22 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWi
  * GENIE_STATUS_NO_SLOT until the next set-up or camera order.  A null
  * ptGenie: nothing.
  *
- * After it returns, having had the record's lock (it printed no
- * "GET_WRITE_LOCK" line), no export of another thread is inside the record,
- * no frame is pending, no call of the completion function follows and no
- * camera-library object of the record is open.  If it went on without the
- * lock, because a call held the record for over a second, a call still
- * running may yet complete its frame, and call the completion function,
- * after teardown has returned: a host that frees its objects after teardown
- * lets its own calls return first. */
+ * Before it takes the record's lock it wakes every call that waits: a wait
+ * for a frame (ztGenieAcquire, ztGenieWaitAcquire), a live stop and the
+ * trigger's own waits return promptly, whatever their timeout (the endless
+ * one included), with -1 and GENIE_STATUS_TORN_DOWN, and complete nothing;
+ * calls that come in meanwhile are refused the same way.  When calls still
+ * hold the record after its second, it stops what runs and wakes them once
+ * more, then waits up to 5 s more for them to leave, and only then goes on
+ * without the lock, printing "ztGenieTearDown: calls still inside the
+ * record after 5000 ms; going on".  It also waits, up to 5 s, for frame
+ * callbacks still running on the camera library's thread.
+ * When it returns, no completion callback runs or will run, no frame will
+ * be written into the host's memory, and no camera-library object of the
+ * record is open: the host may free its objects and images.  Only when one
+ * of the two 5 s waits ran out (it printed its line: a call or a completion
+ * callback of the host's that does not return) does that promise not hold
+ * for the call that stayed. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie);
 /* _ztGenieOrder: chooses which cameras are open and which slot each host
  * camera number uses.  atOrder holds eight tCamInfo entries; entry j wants
@@ -265,10 +282,12 @@ FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamIn
  * GENIE_STATUS_IN_CALLBACK (called from inside the completion callback).
  * Every acquisition that reached its start is completed exactly once, also
  * when the start failed (its status printed, result -1).
- * ptObj, its records and its image memory must stay valid until the next
- * acquisition on the same camera has started with another object, or until
- * ztGenieTearDown has returned: the library keeps the object of each
- * camera's last acquisition and a frame that lands late is copied into it.
+ * GENIE_STATUS_TORN_DOWN (ztGenieTearDown ran meanwhile: nothing started,
+ * or the wait woken; the frame is dropped, result -1).
+ * ptObj, its records and its image memory must stay valid until its
+ * completion callback has been called and this call has returned: once a
+ * single frame has been completed the library forgets its object, and a
+ * frame that lands after the completion is dropped, never copied into it.
  * lError of the record is set to -1 when a feature write or a frame copy
  * fails, and never cleared by the library. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus,
@@ -281,7 +300,9 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t b
  * GENIE_STATUS_LIVE (ptObj is the running live acquisition's object, which
  * is never waited for), GENIE_STATUS_TIMEOUT (the camera library's wait
  * timed out, result -1, or the done event did not come, result 0; the
- * frame is completed by force on this thread), GENIE_STATUS_IN_CALLBACK.
+ * frame is completed by force on this thread), GENIE_STATUS_IN_CALLBACK,
+ * GENIE_STATUS_TORN_DOWN (woken by ztGenieTearDown, result -1; the frame
+ * is dropped).
  * Another camera-library failure of the wait is printed and gives -1 with
  * status 0; the frame then stays pending.  With nothing pending it returns
  * 0 once a transfer still running has ended (up to dTimeout). */
@@ -315,9 +336,11 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int
  * GENIE_STATUS_NOT_SET_UP, GENIE_STATUS_NO_SLOT, GENIE_STATUS_TIMEOUT (a
  * lock not had in 1 s; at a stop, no frame ever landed, result 0, or the
  * camera library's wait timed out, result -1), GENIE_STATUS_LIVE (a start
- * while a live acquisition runs), GENIE_STATUS_IN_CALLBACK.  A single
- * frame on the live camera (ztGenieAcquire) stops the live run first.  The
- * live object must stay valid as ztGenieAcquire's does. */
+ * while a live acquisition runs), GENIE_STATUS_IN_CALLBACK,
+ * GENIE_STATUS_TORN_DOWN (a start while ztGenieTearDown runs, or a stop
+ * woken by it, result -1).  A single frame on the live camera
+ * (ztGenieAcquire) stops the live run first.  The live object must stay
+ * valid until the stop (or teardown) has returned. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal,
                                                         int32_t *piStatus, tGenie *ptGenie);
 /* ztGenieTriggerAsyncAcquire: fires, by software, the frame that
@@ -327,12 +350,20 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *ptObj, int32
  * completes as any other, through the completion callback on the camera
  * library's thread, possibly before this returns; ztGenieWaitAcquire waits
  * for it.  Blocks for two transfer waits, each up to ptObj's timeout.
+ * One trigger fires one frame: of the triggers that come for a pending
+ * frame, only the first after ztGenieAcquire has started its transfer
+ * fires it; the others answer at once, touching no transfer.
  * Result: -1 with status GENIE_STATUS_NO_SLOT_TRIGGER (1) for a record null
  * or not set up; 0 in every other case.  Status: GENIE_STATUS_NO_SLOT_TRIGGER
  * (no open slot), GENIE_STATUS_TRIGGER_REFUSED (the camera runs live, no
- * frame is pending on it, or its trigger is not enabled), 0 otherwise, also
- * when a camera-library call failed (printed).  Works from inside the
- * completion callback. */
+ * frame is pending on it, or its trigger is not enabled),
+ * GENIE_STATUS_TRIGGER_NOT_ARMED (the pending frame was fired by another
+ * trigger already, its start has not yet started its transfer, or it is
+ * being completed by force), GENIE_STATUS_IN_CALLBACK (from inside the
+ * completion callback while a writer holds the record or the camera),
+ * GENIE_STATUS_TORN_DOWN (ztGenieTearDown runs), 0 otherwise, also when a
+ * camera-library call failed (printed).  Works from inside the completion
+ * callback. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie, int32_t *piStatus);
 
 #ifdef __cplusplus

@@ -110,6 +110,8 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
     if (hEvent == nullptr) return -1;
     AtomicStore(&ptEntry->hDoneEvent, hEvent);
   }
+  // A slot opened again after a teardown takes frames and waits again.
+  AtomicStore(&ptEntry->bTornDown, 0);
 
   const int32_t iOpened = OpenSlotObjects(&tSlot, kMissingDeviceReported);
   if (iOpened != GENIE_SLOT_OPENED) return iOpened;

@@ -53,9 +53,11 @@ TEST_F(SingleFrameTest, WaitingReturnsWithTheFrameInTheImageAndTheHostTold) {
   EXPECT_EQ(iStatus, 0);
   ExpectOneCall(*ptHost, 42, false);
   EXPECT_TRUE(ImageHoldsFrame(*ptHost, 0, 0, kCamHeight));
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(2000)", "CorXferStart(1)", "CorXferWait(2000)"}));
+  // The first acquisition after set-up writes the trigger, whatever set-up
+  // assumed.
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(2000)", "TriggerEnable=0", "CorXferStart(1)", "CorXferWait(2000)"}));
   ExpectSlotIdle();
-  EXPECT_EQ(tGenieAcq[0].ptAcqObj, &ptHost->tObj) << "the slot keeps its last object";
+  EXPECT_EQ(tGenieAcq[0].ptAcqObj, nullptr) << "a completed frame's object is the host's again";
 }
 
 TEST_F(SingleFrameTest, StatusThroughAFramesLife) {
@@ -90,7 +92,7 @@ TEST_F(SingleFrameTest, TransferWaitTimeOutCompletesByForce) {
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_TIMEOUT));
   // The frame that did not come is stopped, so it cannot land later.
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(100)", "CorXferStart(1)", "CorXferWait(100) !", "CorManGetStatusTextEx",
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(100)", "TriggerEnable=0", "CorXferStart(1)", "CorXferWait(100) !", "CorManGetStatusTextEx",
                                  "CorXferStop", "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 3, true);
   ExpectSlotIdle();
@@ -120,7 +122,7 @@ TEST_F(SingleFrameTest, FailedTransferStartStillTellsTheHostOnce) {
   std::string sOut = CaptureStdout([&] { EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 11, &iStatus, &m_tGenie), -1); });
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(1000)", "CorXferStart(1) !", "CorManGetStatusTextEx", "CorXferStop",
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(1000)", "TriggerEnable=0", "CorXferStart(1) !", "CorManGetStatusTextEx", "CorXferStop",
                                  "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 11, true);
   ExpectSlotIdle();

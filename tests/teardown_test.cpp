@@ -54,9 +54,12 @@ TEST_F(TeardownTest, GoesOnWithoutTheLockAfterItsTimeOut) {
   SetUpCameras(1);
   m_tGenie.lRWState = 1;  // a reader that never leaves
   const std::string sOut = TearDownGenie();
+  // It waits for the reader to leave once more, after waking every waiter,
+  // and says so when it does not.
   EXPECT_EQ(sOut,
             "  GET_WRITE_LOCK: Timeout\n"
             "ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n"
+            "ztGenieTearDown: calls still inside the record after 5000 ms; going on\n"
             "ztGenieTearDown complete\n");
   EXPECT_EQ(m_tGenie.lRWState, 1) << "a lock it did not take is not released";
   EXPECT_EQ(LoggedCallsOf("CorAcqDeviceRelease").size(), 1u);
