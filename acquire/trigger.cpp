@@ -25,7 +25,8 @@ constexpr int32_t kiTriggerFire = 1;
  * step runs only while all before it succeeded; the first failure is printed
  * and nothing is undone, so the camera stays as far as the run got.  A
  * teardown that has begun meanwhile stopped the transfer for good: the run
- * then ends before it would start it again, with GENIE_STATUS_TORN_DOWN. */
+ * then ends before it would start it again, or once its wait has been
+ * ended by that stop, with GENIE_STATUS_TORN_DOWN. */
 void FireSoftwareTrigger(const tSlotView *ptSlot, int32_t bTrigEnabled, uint32_t ulTimeoutMs, int32_t *piStatus) {
   const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
   const CORHANDLE hAcqDevice = ptSlot->ptDev->hAcqDevice;
@@ -38,6 +39,8 @@ void FireSoftwareTrigger(const tSlotView *ptSlot, int32_t bTrigEnabled, uint32_t
   if (ulStatus == 0) ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
   if (ulStatus == 0) ulStatus = WriteFeatureForStatus(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
+  // A wait that teardown ended by its stop: the camera is being released.
+  if (SlotTornDown(ptSlot->ptEntry, piStatus)) return;
   if (ulStatus == 0) {
     ulStatus = WriteFeatureForStatus(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
   }
