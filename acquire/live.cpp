@@ -81,6 +81,16 @@ int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, 
   return iResult;
 }
 
+/* True, with GENIE_STATUS_TORN_DOWN, when teardown has begun while the
+ * stop waited: it runs beside the stop only when it could not have the
+ * record, ended the stop's waits and drops the live completion itself, so
+ * the slot only forgets the object. */
+bool StopWokenByTeardown(tGenieAcqEntry *ptEntry, int32_t *piStatus) {
+  if (!SlotTornDown(ptEntry, piStatus)) return false;
+  ForgetFrameObject(ptEntry);
+  return true;
+}
+
 /* The stop: ends the live acquisition the record names, whatever camera the
  * caller's object names, and delivers its completion if no frame did.  A
  * live camera number that the host damaged names no slot: the stop then
@@ -109,12 +119,7 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   ulStatus = CorXferWait(hXfer, ulTimeoutMs);
   AtomicStore(&ptGenie->bLive, 0);
   int32_t iResult = 0;
-  if (SlotTornDown(ptEntry, piStatus)) {
-    // Teardown, which runs beside this stop only when it could not have
-    // the record, drops the live completion; the slot forgets the object.
-    ForgetFrameObject(ptEntry);
-    return -1;
-  }
+  if (StopWokenByTeardown(ptEntry, piStatus)) return -1;
   if (ulStatus != 0) {
     PrintCorStatus(ulStatus);
     if (IsCorTimeout(ulStatus)) SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
@@ -123,10 +128,7 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
     // A failed wait (a done event closed under it) tells no more than a
     // time-out: the frame may not have come.
     const DWORD dwWait = KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs);
-    if (SlotTornDown(ptEntry, piStatus)) {
-      ForgetFrameObject(ptEntry);
-      return -1;
-    }
+    if (StopWokenByTeardown(ptEntry, piStatus)) return -1;
     if (dwWait != WAIT_OBJECT_0) {
       SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
       PrintLine("%s", kszStopTimeout);

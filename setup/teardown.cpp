@@ -3,10 +3,10 @@
  * completes and returns 0.  Set-up runs the same release on a record that
  * is still set up.
  *
- * Teardown first marks every slot torn down and wakes every waiter: from
- * then on a frame that lands is dropped, a trigger fires nothing, and a
- * wait that wakes (or that comes) returns GENIE_STATUS_TORN_DOWN without
- * completing its frame.  Then it takes the record's write lock.  When that
+ * Teardown first marks every slot torn down, wakes every waiter and stops
+ * what runs: from then on a trigger fires nothing, a start starts nothing,
+ * and a wait that wakes (or that comes) returns GENIE_STATUS_TORN_DOWN
+ * without completing its frame.  Then it takes the record's write lock.  When that
  * fails within its second, it stops what runs and wakes the waiters again,
  * and waits for the calls still inside the record to leave, up to
  * GENIE_TEARDOWN_LEAVE_MS; only when they do not does it go on without the
@@ -68,8 +68,8 @@ void WakeWaiters(void) {
 }
 
 /* Waits until no frame callback runs on any slot, up to the time-out; the
- * slots are marked, so a callback that comes later does nothing.  False
- * when one still runs at the end. */
+ * slots' objects are forgotten, so a callback that comes later copies and
+ * completes nothing.  False when one still runs at the end. */
 bool WaitForCallbacksToLeave(void) {
   const double dStart = _MicroClock();
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
@@ -88,7 +88,8 @@ void QuiesceRecord(tGenie *ptGenie, tTeardownMarks *ptMarks) {
     tGenieAcqEntry *ptEntry = &tGenieAcq[s];
     // Read before any waiter is woken: the done event of a frame that was
     // completed by force without landing is still reset.
-    ptMarks->abOutstanding[s] = FrameOutstanding(ptEntry);
+    ptMarks->abOutstanding[s] =
+        SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->bPending) == 0 && FrameOutstanding(ptEntry);
     AtomicStore(&ptEntry->bTornDown, 1);
     DisarmFrameTrigger(ptEntry);
   }
@@ -162,7 +163,9 @@ int32_t TearDownRecord(tGenie *ptGenie) {
     StopRunningTransfers(ptGenie, &tMarks);
     WakeWaiters();
     bLocked = GetWriteLockWithin(&ptGenie->lRWState, GENIE_TEARDOWN_LEAVE_MS * GENIE_US_PER_MS);
-    if (!bLocked) PrintLine("%s: calls still inside the record after %u ms; going on\n", kszTearDown, GENIE_TEARDOWN_LEAVE_MS);
+    if (!bLocked) {
+      PrintLine("%s: calls still inside the record after %u ms; going on\n", kszTearDown, GENIE_TEARDOWN_LEAVE_MS);
+    }
   }
   ReleaseRecord(ptGenie, kszTearDown);
   if (bLocked) RELEASE_WRITE_LOCK(&ptGenie->lRWState);
