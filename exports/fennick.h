@@ -46,6 +46,11 @@ extern "C" {
 #define GENIE_STATE_LIVE 1
 #define GENIE_STATE_PENDING 4
 
+/* Pixel formats of the frame buffers: tGenie.lBufFormat, which set-up reads
+ * from the cameras.  They set the bytes per pixel of tImageDesc.iRowLen. */
+#define GENIE_BUF_FORMAT_MONO8 0x00010001  /* 8-bit monochrome: one byte per pixel */
+#define GENIE_BUF_FORMAT_MONO16 0x00010002 /* 16-bit monochrome: two bytes per pixel, little-endian */
+
 /* Host records.  The host allocates and owns them, zero-filled: the library
  * reads and writes only the fields named here, every abHost... byte is the
  * host's own, and a field the host does not use stays 0.  None of them is
@@ -72,16 +77,37 @@ typedef struct tLiveView {
 } tLiveView;
 
 /* Where a frame goes.  Read afresh for every landed frame, on the camera
- * library's thread: iRows rows of iRowLen bytes (8-bit pixels; wider
- * pixels are copied byte for byte) to pPixels + iFirstRow * iPitch, iPitch
- * bytes apart.  iPitch equal to iRowLen reads the frame in one piece.
- * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0; a negative
- * iRowLen, or a read that fails, sets lError of the record to -1. */
+ * library's thread.  Frame row i (i = 0 .. iRows - 1) is copied to
+ * pPixels + (iFirstRow + i) * iPitch, iRowLen bytes of it; iPitch equal to
+ * iRowLen reads the first iRows * iRowLen bytes of the frame in one piece.
+ * iRowLen counts bytes: a 16-bit camera (lBufFormat GENIE_BUF_FORMAT_MONO16)
+ * has two bytes per pixel, so a whole row is twice its width.
+ *
+ * Image memory.  The descriptor has no size field, so the library cannot
+ * check the host's memory against it: with iPitch 0 or more the memory
+ * must hold (iFirstRow + iRows - 1) * iPitch + iRowLen bytes from pPixels;
+ * with a negative iPitch (a bottom-up image) iFirstRow * iPitch + iRowLen
+ * bytes.  Size it per camera from atCamInfo[slot].iWidth and iHeight, not
+ * from set-up's *piWidth and *piHeight (one camera's size).  For example,
+ * a 640 x 480 8-bit camera below 10 rows of the host's own, 1024 bytes a
+ * row: iRowLen 640, iRows 480, iPitch 1024, iFirstRow 10, and
+ * (10 + 480 - 1) * 1024 + 640 = 501376 bytes; the same image bottom-up:
+ * iPitch -1024, iFirstRow -479, 479 * 1024 + 640 bytes.
+ *
+ * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0.  The copy
+ * reads nothing and sets lError of the record to -1 for a negative iRowLen,
+ * and for a descriptor any of whose rows would start before pPixels or end
+ * beyond the address space or more than 2^31 - 1 bytes from pPixels (a
+ * negative iFirstRow with a positive iPitch, for instance).  A descriptor
+ * larger than the frame (more rows than the camera's height, or longer
+ * rows) fails the copy too, lError -1: row by row, the rows the frame has
+ * are copied; a read in one piece that the camera library refuses copies
+ * nothing.  The completion callback comes all the same. */
 typedef struct tImageDesc {
   uint8_t abHost00[28];
   uint8_t *pPixels;  /* +28 start of the host's image memory */
   uint8_t abHost32[4];
-  int32_t iRowLen;   /* +36 bytes copied per row (one byte per pixel) */
+  int32_t iRowLen;   /* +36 bytes copied per row (pixels times bytes per pixel) */
   int32_t iRows;     /* +40 rows copied */
   int32_t iPitch;    /* +44 bytes from one destination row to the next */
   uint8_t abHost48[12];
@@ -184,7 +210,7 @@ typedef struct tGenie {
   uint32_t hSysServer;              /* +72 the system server */
   tCamInfo atCamInfo[GENIE_MAX_CAMS];  /* +76 the cameras found */
   uint32_t ahServer[GENIE_MAX_CAMS];   /* +364 server of each slot's camera */
-  int32_t lBufFormat;                  /* +396 pixel format of every frame buffer */
+  int32_t lBufFormat;                  /* +396 pixel format of every frame buffer, GENIE_BUF_FORMAT_... */
   tCamDev atCamDev[GENIE_MAX_CAMS];    /* +400 device state of each slot */
 } tGenie;
 
