@@ -118,12 +118,18 @@ typedef struct tImageDesc {
  * start program the camera from them, but write only what differs from
  * what the camera last got; exposure, gain and black level outside their
  * ranges are bounded in place, so the host reads back what was programmed.
- * dTimeout governs every wait for this object's frames. */
+ * dTimeout governs every wait for this object's frames: dTimeout * 1000.0
+ * milliseconds, truncated toward zero to 32 bits (2.5 waits 2500 ms,
+ * 0.0009 waits 0 ms).  0 does not wait: a frame not yet landed times out at
+ * once.  Beyond the 32-bit range the wait is held at 2147483647 ms.  A
+ * negative dTimeout is passed on as its 32-bit pattern: -0.001 is the
+ * endless wait 0xFFFFFFFF, -1.0 a wait of 2^32 - 1000 ms (49.7 days), so
+ * a wait for a frame that never comes does not return. */
 typedef struct tCamSettings {
   uint8_t abHost000[8];
   int16_t nHostCam;      /* +8 host camera number, index into aiCamMap */
   uint8_t abHost010[6];
-  double dTimeout;       /* +16 seconds; waits last dTimeout * 1000.0 ms, truncated */
+  double dTimeout;       /* +16 seconds; waits last dTimeout * 1000.0 ms, truncated; negative: no end */
   uint8_t abHost024[4];
   int32_t bTrigger;      /* +28 wanted "TriggerEnable" */
   uint8_t abHost032[48];
@@ -161,11 +167,15 @@ typedef struct tAcqObject {
  * export's own locks.  So it must return quickly (another completer of the
  * same camera spins meanwhile, and prints "_AcqFinished failed" after 1 s)
  * and must not wait for other host threads.  From inside it,
- * ztGenieAcquireStatus and ztGenieTriggerAsyncAcquire work; ztGenieAcquire,
- * ztGenieWaitAcquire and ztGenieLiveAcquire are refused at once with -1 and
- * status GENIE_STATUS_IN_CALLBACK (0x200000); ztGenieSetup returns -1, and
- * ztGenieTearDown and _ztGenieOrder return 0 and do nothing but print one
- * line. */
+ * ztGenieAcquireStatus works (the camera being completed reads
+ * GENIE_STATE_PENDING); ztGenieTriggerAsyncAcquire fires another camera's
+ * frame, returns 0 with GENIE_STATUS_TRIGGER_REFUSED for the camera being
+ * completed, and inside the completion a live stop forces (under the
+ * record's write lock) returns 0 with GENIE_STATUS_IN_CALLBACK, firing
+ * nothing; ztGenieAcquire, ztGenieWaitAcquire and ztGenieLiveAcquire are
+ * refused at once with -1 and status GENIE_STATUS_IN_CALLBACK (0x200000);
+ * ztGenieSetup returns -1, and ztGenieTearDown and _ztGenieOrder return 0
+ * and do nothing but print one line. */
 typedef void(FENNICK_CDECL *tAcqDoneFn)(tAcqObject *ptObj, int32_t lUserVal);
 
 /* One camera found by set-up, in the record's atCamInfo; also the layout of
@@ -191,7 +201,12 @@ typedef struct tCamDev {
 
 /* The context record: 720 bytes the host allocates zero-filled (its lock
  * word lRWState 0 means free), with pfnAcqDone set, and hands to every
- * export.  Set-up fills it; the host reads it (the cameras found, the
+ * export.  A record not zero-filled before its first set-up (a debug
+ * heap's 0xCD bytes) looks locked: set-up waits 1 s, prints
+ * "  GET_WRITE_LOCK: Timeout" and returns -1.  For example:
+ *   tGenie *ptGenie = (tGenie *)calloc(1, sizeof(tGenie));
+ *   ptGenie->pfnAcqDone = OnDone;
+ *   ztGenieSetup(0, &iWidth, &iHeight, ptGenie);  Set-up fills it; the host reads it (the cameras found, the
  * camera map, lError) and writes only pfnAcqDone, and nothing while set-up,
  * teardown or the camera order run.  One record per process is in use:
  * the library's per-camera table follows the record set up last. */
@@ -227,7 +242,8 @@ typedef struct tGenie {
  * camera number k to slot k.  Call it once on a fresh record, or after
  * ztGenieTearDown, before any other export.  lUnused is not read.
  * *piWidth and *piHeight get the size of the camera on the highest server
- * (null pointers are not written).
+ * only (null pointers are not written): the cameras may differ, so size
+ * each camera's image from atCamInfo[aiCamMap[nHostCam]] (see tImageDesc).
  * Result: 0, the record set up (lMagic GENIE_MAGIC); 8 for a null ptGenie;
  * -1 when the record's lock was not had within 1 s, when no camera is
  * connected ("No Genie cameras connected"), or when a camera-library call
@@ -294,7 +310,11 @@ FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamIn
  * ptObj, its records and its image memory must stay valid until the next
  * acquisition on the same camera has started with another object, or until
  * ztGenieTearDown has returned: the library keeps the object of each
- * camera's last acquisition and a frame that lands late is copied into it.
+ * camera's last acquisition that completed normally.  A completion forced
+ * by the library (a time-out, a failed start, a live stop, the camera
+ * order's waits) takes the object away first and stops the transfer: a
+ * frame that lands late is dropped, not copied, and once that completion's
+ * callback has returned the object may be freed.
  * lError of the record is set to -1 when a feature write or a frame copy
  * fails, and never cleared by the library. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus,
