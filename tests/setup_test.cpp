@@ -11,7 +11,7 @@ namespace {
 using SetupTest = GenieFixture;
 
 const std::string kInjectedReport =
-    "Genie Error ID: 0x80000019\n  Info: simulated camera-library status\n  Level: Error\n  Module: CorSim\n";
+    "Genie Error ID: 0x80000019\n  Info: injected failure\n  Level: Error\n  Module: CorSim\n";
 
 TEST_F(SetupTest, NullRecordAnswersEightAndPrintsNothing) {
   int32_t iWidth = -7;
