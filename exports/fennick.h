@@ -48,6 +48,11 @@ extern "C" {
 #define GENIE_STATE_LIVE 1
 #define GENIE_STATE_PENDING 4
 
+/* Pixel formats of the frame buffers: tGenie.lBufFormat, which set-up reads
+ * from the cameras.  They set the bytes per pixel of tImageDesc.iRowLen. */
+#define GENIE_BUF_FORMAT_MONO8 0x00010001  /* 8-bit monochrome: one byte per pixel */
+#define GENIE_BUF_FORMAT_MONO16 0x00010002 /* 16-bit monochrome: two bytes per pixel, little-endian */
+
 /* Host records.  The host allocates and owns them, zero-filled: the library
  * reads and writes only the fields named here, every abHost... byte is the
  * host's own, and a field the host does not use stays 0.  None of them is
@@ -74,16 +79,37 @@ typedef struct tLiveView {
 } tLiveView;
 
 /* Where a frame goes.  Read afresh for every landed frame, on the camera
- * library's thread: iRows rows of iRowLen bytes (8-bit pixels; wider
- * pixels are copied byte for byte) to pPixels + iFirstRow * iPitch, iPitch
- * bytes apart.  iPitch equal to iRowLen reads the frame in one piece.
- * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0; a negative
- * iRowLen, or a read that fails, sets lError of the record to -1. */
+ * library's thread.  Frame row i (i = 0 .. iRows - 1) is copied to
+ * pPixels + (iFirstRow + i) * iPitch, iRowLen bytes of it; iPitch equal to
+ * iRowLen reads the first iRows * iRowLen bytes of the frame in one piece.
+ * iRowLen counts bytes: a 16-bit camera (lBufFormat GENIE_BUF_FORMAT_MONO16)
+ * has two bytes per pixel, so a whole row is twice its width.
+ *
+ * Image memory.  The descriptor has no size field, so the library cannot
+ * check the host's memory against it: with iPitch 0 or more the memory
+ * must hold (iFirstRow + iRows - 1) * iPitch + iRowLen bytes from pPixels;
+ * with a negative iPitch (a bottom-up image) iFirstRow * iPitch + iRowLen
+ * bytes.  Size it per camera from atCamInfo[slot].iWidth and iHeight, not
+ * from set-up's *piWidth and *piHeight (one camera's size).  For example,
+ * a 640 x 480 8-bit camera below 10 rows of the host's own, 1024 bytes a
+ * row: iRowLen 640, iRows 480, iPitch 1024, iFirstRow 10, and
+ * (10 + 480 - 1) * 1024 + 640 = 501376 bytes; the same image bottom-up:
+ * iPitch -1024, iFirstRow -479, 479 * 1024 + 640 bytes.
+ *
+ * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0.  The copy
+ * reads nothing and sets lError of the record to -1 for a negative iRowLen,
+ * and for a descriptor any of whose rows would start before pPixels or end
+ * beyond the address space or more than 2^31 - 1 bytes from pPixels (a
+ * negative iFirstRow with a positive iPitch, for instance).  A descriptor
+ * larger than the frame (more rows than the camera's height, or longer
+ * rows) fails the copy too, lError -1: row by row, the rows the frame has
+ * are copied; a read in one piece that the camera library refuses copies
+ * nothing.  The completion callback comes all the same. */
 typedef struct tImageDesc {
   uint8_t abHost00[28];
   uint8_t *pPixels;  /* +28 start of the host's image memory */
   uint8_t abHost32[4];
-  int32_t iRowLen;   /* +36 bytes copied per row (one byte per pixel) */
+  int32_t iRowLen;   /* +36 bytes copied per row (pixels times bytes per pixel) */
   int32_t iRows;     /* +40 rows copied */
   int32_t iPitch;    /* +44 bytes from one destination row to the next */
   uint8_t abHost48[12];
@@ -94,12 +120,18 @@ typedef struct tImageDesc {
  * start program the camera from them, but write only what differs from
  * what the camera last got; exposure, gain and black level outside their
  * ranges are bounded in place, so the host reads back what was programmed.
- * dTimeout governs every wait for this object's frames. */
+ * dTimeout governs every wait for this object's frames: dTimeout * 1000.0
+ * milliseconds, truncated toward zero to 32 bits (2.5 waits 2500 ms,
+ * 0.0009 waits 0 ms).  0 does not wait: a frame not yet landed times out at
+ * once.  Beyond the 32-bit range the wait is held at 2147483647 ms.  A
+ * negative dTimeout is passed on as its 32-bit pattern: -0.001 is the
+ * endless wait 0xFFFFFFFF, -1.0 a wait of 2^32 - 1000 ms (49.7 days), so
+ * a wait for a frame that never comes does not return. */
 typedef struct tCamSettings {
   uint8_t abHost000[8];
   int16_t nHostCam;      /* +8 host camera number, index into aiCamMap */
   uint8_t abHost010[6];
-  double dTimeout;       /* +16 seconds; waits last dTimeout * 1000.0 ms, truncated */
+  double dTimeout;       /* +16 seconds; waits last dTimeout * 1000.0 ms, truncated; negative: no end */
   uint8_t abHost024[4];
   int32_t bTrigger;      /* +28 wanted "TriggerEnable" */
   uint8_t abHost032[48];
@@ -137,10 +169,13 @@ typedef struct tAcqObject {
  * export's own locks.  So it must return quickly (another completer of the
  * same camera spins meanwhile, and prints "_AcqFinished failed" after 1 s)
  * and must not wait for other host threads.  From inside it,
- * ztGenieAcquireStatus and ztGenieTriggerAsyncAcquire work (the trigger
- * answers GENIE_STATUS_IN_CALLBACK, without waiting, while a live start or
- * stop, set-up, teardown or the camera order holds the record or the
- * camera); ztGenieAcquire,
+ * ztGenieAcquireStatus works (the camera being completed reads
+ * GENIE_STATE_PENDING); ztGenieTriggerAsyncAcquire fires another camera's
+ * frame and returns 0 with GENIE_STATUS_TRIGGER_REFUSED for the camera
+ * being completed; while a writer holds the record or the camera (a live
+ * start or stop, set-up, teardown or the camera order: inside the
+ * completion a live stop forces, for one) it returns 0 with
+ * GENIE_STATUS_IN_CALLBACK at once, firing nothing; ztGenieAcquire,
  * ztGenieWaitAcquire and ztGenieLiveAcquire are refused at once with -1 and
  * status GENIE_STATUS_IN_CALLBACK (0x200000); ztGenieSetup returns -1, and
  * ztGenieTearDown and _ztGenieOrder return 0 and do nothing but print one
@@ -170,7 +205,12 @@ typedef struct tCamDev {
 
 /* The context record: 720 bytes the host allocates zero-filled (its lock
  * word lRWState 0 means free), with pfnAcqDone set, and hands to every
- * export.  Set-up fills it; the host reads it (the cameras found, the
+ * export.  A record not zero-filled before its first set-up (a debug
+ * heap's 0xCD bytes) looks locked: set-up waits 1 s, prints
+ * "  GET_WRITE_LOCK: Timeout" and returns -1.  For example:
+ *   tGenie *ptGenie = (tGenie *)calloc(1, sizeof(tGenie));
+ *   ptGenie->pfnAcqDone = OnDone;
+ *   ztGenieSetup(0, &iWidth, &iHeight, ptGenie);  Set-up fills it; the host reads it (the cameras found, the
  * camera map, lError) and writes only pfnAcqDone, and nothing while set-up,
  * teardown or the camera order run.  One record per process is in use:
  * the library's per-camera table follows the record set up last. */
@@ -189,7 +229,7 @@ typedef struct tGenie {
   uint32_t hSysServer;              /* +72 the system server */
   tCamInfo atCamInfo[GENIE_MAX_CAMS];  /* +76 the cameras found */
   uint32_t ahServer[GENIE_MAX_CAMS];   /* +364 server of each slot's camera */
-  int32_t lBufFormat;                  /* +396 pixel format of every frame buffer */
+  int32_t lBufFormat;                  /* +396 pixel format of every frame buffer, GENIE_BUF_FORMAT_... */
   tCamDev atCamDev[GENIE_MAX_CAMS];    /* +400 device state of each slot */
 } tGenie;
 
@@ -206,11 +246,13 @@ typedef struct tGenie {
  * camera number k to slot k.  Call it once on a fresh record, or after
  * ztGenieTearDown, before any other export.  lUnused is not read.
  * *piWidth and *piHeight get the size of the camera on the highest server
- * (null pointers are not written).  Set-up assumes that the camera file
- * leaves each camera at exposure 16.384 ms, gain factor 1.0 and black level
- * 0; whether a camera was left triggered it does not assume: the first
- * ztGenieAcquire or live start on each camera after set-up writes
- * "TriggerEnable" (off, or on as its object asks).
+ * only (null pointers are not written): the cameras may differ, so size
+ * each camera's image from atCamInfo[aiCamMap[nHostCam]] (see tImageDesc).
+ * Set-up assumes that the camera file leaves each camera at exposure
+ * 16.384 ms, gain factor 1.0 and black level 0; whether a camera was left
+ * triggered it does not assume: the first ztGenieAcquire or live start on
+ * each camera after set-up writes "TriggerEnable" (off, or on as its object
+ * asks).
  * Result: 0, the record set up (lMagic GENIE_MAGIC); 8 for a null ptGenie;
  * -1 when the record's lock was not had within 1 s, when no camera is
  * connected ("No Genie cameras connected"), or when a camera-library call

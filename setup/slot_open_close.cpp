@@ -16,6 +16,11 @@
 #include "slot_view.h"
 #include "status_printer.h"
 
+// The host sizes its images from the formats fennick.h names; they are the
+// camera library's, which lBufFormat carries unchanged into every buffer.
+static_assert(GENIE_BUF_FORMAT_MONO8 == CORSIM_FORMAT_MONO8 && GENIE_BUF_FORMAT_MONO16 == CORSIM_FORMAT_MONO16,
+              "the buffer formats of the public header are the camera library's");
+
 int32_t OpenSlotObjects(const tSlotView *ptSlot, tMissingDevice eMissing) {
   tGenie *ptGenie = ptSlot->ptGenie;
   tCamDev *ptDev = ptSlot->ptDev;

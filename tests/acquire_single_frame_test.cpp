@@ -2,6 +2,8 @@
 // through a frame's life, waiting for it afterwards, the two ways a wait
 // runs out of time, a failed transfer start, a slot that stays locked, and
 // a single frame on the camera of a running live acquisition.
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +60,31 @@ TEST_F(SingleFrameTest, WaitingReturnsWithTheFrameInTheImageAndTheHostTold) {
   EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(2000)", "TriggerEnable=0", "CorXferStart(1)", "CorXferWait(2000)"}));
   ExpectSlotIdle();
   EXPECT_EQ(tGenieAcq[0].ptAcqObj, nullptr) << "a completed frame's object is the host's again";
+}
+
+// The status query does not wait for a frame, nor for a host thread that
+// waits for one under its read hold; it waits only while a writer holds
+// the record, and answers as soon as the writer lets go.
+TEST_F(SingleFrameTest, StatusWaitsOnlyWhileAWriterHoldsTheRecord) {
+  auto ptHost = NewObject(0, 5.0);
+  int32_t iWaitStatus = -7;
+  std::thread tWaiter([&] { ztGenieAcquire(&ptHost->tObj, 1, 7, &iWaitStatus, &m_tGenie); });
+  while (Pending(0) == 0) std::this_thread::yield();
+  EXPECT_EQ(State(ptHost), GENIE_STATE_PENDING) << "answered beside the waiting reader";
+  // The frame is pending a moment before its transfer starts.
+  while (CorSimLandFrame(0) != 0) std::this_thread::yield();
+  tWaiter.join();
+  EXPECT_EQ(iWaitStatus, 0);
+
+  ASSERT_NE(GET_WRITE_LOCK(&m_tGenie.lRWState), 0);
+  std::atomic<int32_t> iState{-7};
+  std::thread tAsker([&] { iState = State(ptHost); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(iState.load(), -7) << "still waiting for the writer";
+  RELEASE_WRITE_LOCK(&m_tGenie.lRWState);
+  tAsker.join();
+  EXPECT_EQ(iState.load(), GENIE_STATE_IDLE);
+  ExpectSlotIdle();
 }
 
 TEST_F(SingleFrameTest, StatusThroughAFramesLife) {

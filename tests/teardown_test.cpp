@@ -71,7 +71,7 @@ TEST_F(TeardownTest, FailedDisconnectIsPrintedAndTheRestStillReleased) {
   ASSERT_EQ(CorSimFailNth("CorXferDisconnect", 1, 0), 0u);
   const std::string sOut = TearDownGenie();
   EXPECT_EQ(sOut,
-            "Genie Error ID: 0x80000019\n  Info: simulated camera-library status\n  Level: Error\n"
+            "Genie Error ID: 0x80000019\n  Info: injected failure\n  Level: Error\n"
             "  Module: CorSim\nztGenieTearDown complete\n");
   EXPECT_EQ(LoggedCallsOf("CorXferFree").size(), 2u);
 }
