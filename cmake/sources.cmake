@@ -50,7 +50,6 @@ set(fennick_platform_sources
   platform/kernel_calls.cpp)
 set(fennick_platform_sources_posix
   platform/posix/events.cpp
-  platform/posix/interlocked.cpp
   platform/posix/performance_counter.cpp
   platform/posix/scheduling.cpp)
 set(fennick_dll_start_sources_win32
