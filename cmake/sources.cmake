@@ -60,6 +60,7 @@ set(fennick_dll_start_sources_win32
 # where the library lies (for its configuration file) and the process-wide
 # barrier and end-of-thread hook of its per-thread records.
 set(fennick_sim_sources
+  sim/sim_behaviour.cpp
   sim/sim_buffer.cpp
   sim/sim_config.cpp
   sim/sim_control.cpp
