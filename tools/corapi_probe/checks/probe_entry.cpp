@@ -90,9 +90,14 @@ void Gather(tProbeContext &tCtx, int32_t eCheck, int32_t eVerdict, const std::st
   std::string &sInto = eVerdict == kProbeVerdictOk           ? tResult.sOk
                        : eVerdict == kProbeVerdictNotChecked ? tResult.sNotChecked
                                                              : tResult.sDiffers;
-  // An ok text says what one camera saw; every other camera's would say the same.
-  const bool bPrefix = tCtx.bPerCamera && tCtx.vCameras.size() > 1 && eVerdict != kProbeVerdictOk;
-  if (eVerdict != kProbeVerdictOk || sInto.empty()) sInto += (sInto.empty() ? "" : "; ") + (bPrefix ? CameraPrefix(tCtx) : "") + sText;
+  // An ok text says what one camera saw, every other camera's would say the
+  // same; a reason for not checking is given once for every camera it held
+  // for; what differs is said camera by camera.
+  const bool bDiffers = eVerdict == kProbeVerdictDiffers || eVerdict == kProbeVerdictInformative;
+  const bool bPrefix = tCtx.bPerCamera && tCtx.vCameras.size() > 1 && bDiffers;
+  const bool bSaid = eVerdict == kProbeVerdictOk ? !sInto.empty()
+                                                 : !bDiffers && sInto.find(sText) != std::string::npos;
+  if (!bSaid) sInto += (sInto.empty() ? "" : "; ") + (bPrefix ? CameraPrefix(tCtx) : "") + sText;
   if (!tResult.bHave || Rank(eVerdict) > Rank(tResult.eVerdict)) tResult.eVerdict = eVerdict;
   tResult.bHave = true;
 }
