@@ -75,18 +75,21 @@ INSTANTIATE_TEST_SUITE_P(Switches, StoppedWaitTest,
                                                         kulOtherTimeout, true}),
                          [](const auto &tInfo) { return std::string(tInfo.param.szName); });
 
+struct tSlow {
+  std::atomic<bool> bInside{false};
+  std::atomic<bool> bRelease{false};
+};
+
+uint32_t COR_CALL SlowCallback(void *pContext, uint32_t, uint32_t) {
+  auto *ptSlow = static_cast<tSlow *>(pContext);
+  ptSlow->bInside = true;
+  while (!ptSlow->bRelease) std::this_thread::yield();
+  return 0;
+}
+
 TEST_F(BehaviourTest, AStopWaitAtOnceDoesNotWaitForACallbackStillRunning) {
-  struct tSlow {
-    std::atomic<bool> bInside{false};
-    std::atomic<bool> bRelease{false};
-  } tSlowCallback;
-  const auto pfnSlow = [](void *pContext, uint32_t, uint32_t) -> uint32_t {
-    auto *ptSlow = static_cast<tSlow *>(pContext);
-    ptSlow->bInside = true;
-    while (!ptSlow->bRelease) std::this_thread::yield();
-    return 0;
-  };
-  Open("mode = manual; stopped_wait = timeout_at_once", pfnSlow, &tSlowCallback);
+  tSlow tSlowCallback;
+  Open("mode = manual; stopped_wait = timeout_at_once", SlowCallback, &tSlowCallback);
   ASSERT_EQ(CorXferStart(m_tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   ASSERT_EQ(CorSimLandFrameAsync(0), 0u);
   while (!tSlowCallback.bInside) std::this_thread::yield();

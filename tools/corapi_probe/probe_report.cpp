@@ -95,7 +95,8 @@ bool ProbeFinish(const tProbeReport &tReport, const std::string &sOutFile) {
              std::to_string(aiCount[kProbeVerdictNotChecked]) + " not checked, of " +
              std::to_string(kProbeCheckCount) + " checks");
 
-  FILE *pFile = fopen(sOutFile.c_str(), "w");
+  // Written byte for byte, so that a profile is the same file on every system.
+  FILE *pFile = fopen(sOutFile.c_str(), "wb");
   if (pFile == nullptr) {
     ProbePrint("corapi-probe: cannot write " + sOutFile);
     return false;
