@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "sim_device.h"
 
 const char kszSimNotBehaviour[] = "unknown setting";
@@ -42,6 +44,19 @@ bool ParseInt(std::string_view svText, int32_t *plValue) {
   if (!ParseNumber(svText, kiDecimalBase, &llValue)) return false;
   *plValue = static_cast<int32_t>(llValue);
   return true;
+}
+
+/* The place of svValue among the words, in *pulChoice; false when it is none. */
+bool ChooseWord(std::string_view svValue, std::initializer_list<const char *> ilWords, uint32_t *pulChoice) {
+  uint32_t ulPlace = 0;
+  for (const char *szWord : ilWords) {
+    if (SimSameWord(svValue, szWord)) {
+      *pulChoice = ulPlace;
+      return true;
+    }
+    ++ulPlace;
+  }
+  return false;
 }
 
 /* The writable feature named exactly svName, or -1. */
@@ -91,42 +106,31 @@ bool SimSameWord(std::string_view svText, std::string_view svWord) {
 }
 
 std::string SimApplyBehaviourSetting(tSimBehaviour &tBehaviour, std::string_view svKey, std::string_view svValue) {
+  // The switches whose value is one of two or three words.
+  uint32_t ulChoice = 0;
   if (SimSameWord(svKey, "stopped_wait")) {
-    if (SimSameWord(svValue, "prompt"))
-      tBehaviour.eStoppedWait = kSimStoppedWaitPrompt;
-    else if (SimSameWord(svValue, "timeout_at_once"))
-      tBehaviour.eStoppedWait = kSimStoppedWaitAtOnce;
-    else if (SimSameWord(svValue, "timeout_at_deadline"))
-      tBehaviour.eStoppedWait = kSimStoppedWaitAtDeadline;
-    else
+    if (!ChooseWord(svValue, {"prompt", "timeout_at_once", "timeout_at_deadline"}, &ulChoice)) {
       return "stopped_wait is prompt, timeout_at_once or timeout_at_deadline";
+    }
+    tBehaviour.eStoppedWait = static_cast<eSimStoppedWait>(ulChoice);
     return "";
   }
-  if (SimSameWord(svKey, "failed_output")) {
-    if (SimSameWord(svValue, "untouched"))
-      tBehaviour.bFailedOutputWritten = false;
-    else if (SimSameWord(svValue, "written"))
-      tBehaviour.bFailedOutputWritten = true;
-    else
-      return "failed_output is untouched or written";
-    return "";
-  }
-  if (SimSameWord(svKey, "disconnect_running")) {
-    if (SimSameWord(svValue, "refused"))
-      tBehaviour.bDisconnectRunning = false;
-    else if (SimSameWord(svValue, "accepted"))
-      tBehaviour.bDisconnectRunning = true;
-    else
-      return "disconnect_running is refused or accepted";
-    return "";
-  }
-  if (SimSameWord(svKey, "callback_thread")) {
-    if (SimSameWord(svValue, "worker"))
-      tBehaviour.bCallbackOnCaller = false;
-    else if (SimSameWord(svValue, "caller"))
-      tBehaviour.bCallbackOnCaller = true;
-    else
-      return "callback_thread is worker or caller";
+  const struct {
+    const char *szKey;
+    const char *szOff;
+    const char *szOn;
+    bool tSimBehaviour::*pbSwitch;
+  } atTwoWay[] = {
+      {"failed_output", "untouched", "written", &tSimBehaviour::bFailedOutputWritten},
+      {"disconnect_running", "refused", "accepted", &tSimBehaviour::bDisconnectRunning},
+      {"callback_thread", "worker", "caller", &tSimBehaviour::bCallbackOnCaller},
+  };
+  for (const auto &tSwitch : atTwoWay) {
+    if (!SimSameWord(svKey, tSwitch.szKey)) continue;
+    if (!ChooseWord(svValue, {tSwitch.szOff, tSwitch.szOn}, &ulChoice)) {
+      return std::string(tSwitch.szKey) + " is " + tSwitch.szOff + " or " + tSwitch.szOn;
+    }
+    tBehaviour.*tSwitch.pbSwitch = ulChoice != 0;
     return "";
   }
   if (SimSameWord(svKey, "timeout_status")) {
