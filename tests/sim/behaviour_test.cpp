@@ -80,6 +80,13 @@ struct tSlow {
   std::atomic<bool> bRelease{false};
 };
 
+/* Lets the slow callback go on every way out of the test, so that a failed
+ * assertion does not leave it holding the reset that follows. */
+struct tReleaseAtEnd {
+  tSlow &tSlowCallback;
+  ~tReleaseAtEnd() { tSlowCallback.bRelease = true; }
+};
+
 uint32_t COR_CALL SlowCallback(void *pContext, uint32_t, uint32_t) {
   auto *ptSlow = static_cast<tSlow *>(pContext);
   ptSlow->bInside = true;
@@ -88,7 +95,11 @@ uint32_t COR_CALL SlowCallback(void *pContext, uint32_t, uint32_t) {
 }
 
 TEST_F(BehaviourTest, AStopWaitAtOnceDoesNotWaitForACallbackStillRunning) {
-  tSlow tSlowCallback;
+  // Static: the callback may still be inside until the reset after the test.
+  static tSlow tSlowCallback;
+  tSlowCallback.bInside = false;
+  tSlowCallback.bRelease = false;
+  const tReleaseAtEnd tRelease{tSlowCallback};
   Open("mode = manual; stopped_wait = timeout_at_once", SlowCallback, &tSlowCallback);
   ASSERT_EQ(CorXferStart(m_tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   ASSERT_EQ(CorSimLandFrameAsync(0), 0u);
