@@ -137,7 +137,7 @@ TEST_F(BehaviourTest, AFailedCallWritesItsOutputOnlyWhenTheSwitchSaysSo) {
 }
 
 TEST_F(BehaviourTest, ADisconnectWhileRunningIsRefusedOrStopsTheTransfer) {
-  Open("mode = manual");
+  Open("mode = manual; disconnect_running = refused");
   ASSERT_EQ(CorXferStart(m_tCam.hXfer, COR_XFER_COUNT_CONTINUOUS), 0u);
   EXPECT_EQ(CorXferDisconnect(m_tCam.hXfer), CORSIM_STATUS_TRANSFER_BUSY);
   EXPECT_EQ(CorSimLandFrame(0), 0u) << "a refused disconnect leaves the transfer running";
