@@ -24,4 +24,8 @@ void *ModuleFind(tModuleHandle hModule, const char *szName);
  * cannot tell. */
 std::string ModulePath(tModuleHandle hModule);
 
+/* The folder of the running program's own file, ending in its separator;
+ * "" when the system cannot tell. */
+std::string ModuleProgramDir();
+
 #endif /* FENNICK_PLATFORM_MODULE_LOADER_H */

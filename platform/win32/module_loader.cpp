@@ -35,3 +35,9 @@ std::string ModulePath(tModuleHandle hModule) {
   if (ulLength == 0 || ulLength >= sizeof(szPath)) return "";
   return std::string(szPath, ulLength);
 }
+
+std::string ModuleProgramDir() {
+  const std::string sPath = ModulePath(GetModuleHandleA(nullptr));
+  const size_t ulSeparator = sPath.find_last_of("\\/");
+  return ulSeparator == std::string::npos ? "" : sPath.substr(0, ulSeparator + 1u);
+}

@@ -85,6 +85,21 @@ int ParseArguments(int argc, char **argv, tOptions *ptOptions) {
   return -1;
 }
 
+/* Loads a library of the probe's as the system's loader finds it, and
+ * failing that from the folders where the build puts it beside the program
+ * (a loader that is not asked on the program's behalf, under a sanitizer's
+ * interception, does not look there).  The first reason is kept. */
+tModuleHandle LoadBeside(const char *szFile, std::string *psError) {
+  tModuleHandle hModule = ModuleLoad(szFile, psError);
+  const std::string sProgramDir = ModuleProgramDir();
+  for (const char *szDir : kaszProbeLibraryDirs) {
+    if (hModule != nullptr || sProgramDir.empty()) break;
+    std::string sIgnored;
+    hModule = ModuleLoad((sProgramDir + szDir + szFile).c_str(), &sIgnored);
+  }
+  return hModule;
+}
+
 /* The first check: every operation under the name Fennick.dll imports it
  * by.  True when all resolve. */
 bool CheckOperations(tModuleHandle hLibrary, tProbeReport &tReport) {
@@ -124,7 +139,7 @@ int main(int argc, char **argv) {
   ProbePrint("It changes nothing for good: every camera feature it writes is read first and put back, "
              "and it never saves a user set.");
   std::string sError;
-  const tModuleHandle hLibrary = ModuleLoad(kszProbeCorApiFile, &sError);
+  const tModuleHandle hLibrary = LoadBeside(kszProbeCorApiFile, &sError);
   if (hLibrary == nullptr) {
     fprintf(stderr, "corapi-probe: cannot load the camera library %s: %s\n", kszProbeCorApiFile, sError.c_str());
     return kiExitUsage;
@@ -136,7 +151,7 @@ int main(int argc, char **argv) {
   if (!CheckOperations(hLibrary, tReport)) {
     ProbeNotCheckedRest(tReport, "the camera library lacks operations Fennick calls");
   } else {
-    const tModuleHandle hChecks = ModuleLoad(kszProbeChecksFile, &sError);
+    const tModuleHandle hChecks = LoadBeside(kszProbeChecksFile, &sError);
     const auto pfnEntry = hChecks != nullptr ? reinterpret_cast<tProbeEntry>(ModuleFind(hChecks, PROBE_ENTRY_NAME))
                                              : nullptr;
     if (pfnEntry == nullptr) {
