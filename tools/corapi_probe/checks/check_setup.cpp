@@ -292,6 +292,7 @@ void ProbeCheckFailedOpen(tProbeContext &tCtx, tProbeCamera &tCamera) {
   ProbeDiffers(tCtx, eCheck,
                "a failed CorAcqDeviceGetHandle (" + ProbeStatusText(ulStatus) + ") wrote " +
                    ProbeStatusText(hDevice) + " into its output",
-               "Fennick opens into a handle of its own and keeps it only on success, but set-up releases a read-only "
-               "handle it finds non-zero after a failure: it may then release a handle it never got");
+               "Fennick opens devices into handles of its own and keeps them only on success (set-up clears the "
+               "read-only handle of a failed open), so it does not change; a server handle of a failed "
+               "CorManGetServerByName stays in the record but is never used, since set-up then fails");
 }
