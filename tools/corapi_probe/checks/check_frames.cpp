@@ -176,6 +176,6 @@ void ProbeCheckBufferReads(tProbeContext &tCtx, const tProbeCamera &tCamera, con
                  "the buffer that succeeds puts bytes of no frame into a host image larger than the camera's");
     return;
   }
-  ProbeOk(tCtx, eCheck, "CorBufferRead of all " + std::to_string(ulBytes) + " bytes and CorBufferReadLine of the first "
-                        "and last rows give the same bytes; reads past the buffer are refused");
+  ProbeOk(tCtx, eCheck, "CorBufferRead of the whole buffer and CorBufferReadLine of its first and last rows give the "
+                        "same bytes; reads past the buffer are refused");
 }
