@@ -108,9 +108,12 @@ void CheckTimeout(tProbeContext &tCtx, tProbeCamera &tCamera, tProbeTransfer &tX
   const double dMs = ProbeMs(tBefore, tProbeClock::now());
   StopTransferAndWait(tXfer.hXfer, GENIE_STOPPED_XFER_WAIT_MS);
   const std::string sRestore = ProbeRestore(tCamera.hDevice, vSaved);
-  const std::string sSeen = WaitText("a wait of " + std::to_string(kulTimeoutWaitMs) + " ms for a frame that does not come",
-                                     ulStatus, dMs) +
-                            (sRestore.empty() ? "" : "; " + sRestore);
+  // Appended piece by piece: gcc 12 at -O3 takes "text" + std::string for
+  // an overlapping copy (a false -Wrestrict).
+  std::string sWhat = "a wait of ";
+  sWhat.append(std::to_string(kulTimeoutWaitMs)).append(" ms for a frame that does not come");
+  std::string sSeen = WaitText(sWhat, ulStatus, dMs);
+  if (!sRestore.empty()) sSeen.append("; ").append(sRestore);
   if (ulStatus == 0) {
     ProbeNotChecked(tCtx, eCheck, sSeen + ": a frame came with the trigger on and no trigger");
     return;
