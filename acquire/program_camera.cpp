@@ -4,37 +4,19 @@
 #include "acquire.h"
 #include "atomic_field.h"
 #include "corapi.h"
+#include "feature_bounds.h"
 #include "genie.h"
 #include "status_printer.h"
 
 namespace {
 
-constexpr char kszFeatureGain[] = "Gain";
-constexpr char kszFeatureBlackLevel[] = "BlackLevel";
-constexpr char kszFeatureFrameRate[] = "FrameRate";
-constexpr char kszFeatureExposureTime[] = "ExposureTime";
-
-// Bounds of gain and black level.  The same numbers bound the host's
-// settings in place (so the host reads back what the camera was given) and
-// the camera units written for them.
-constexpr int32_t kiGainMin = -60;
-constexpr int32_t kiGainMax = 120;
-constexpr int32_t kiBlackMin = -128;
-constexpr int32_t kiBlackMax = 127;
-constexpr double kdExposureMinMs = 0.1;
-constexpr double kdExposureMaxMs = 4000.0;
-
-// A gain factor of 1.0 is camera gain 0; each factor step is 120 units.
-constexpr double kdGainUnitsPerFactor = 120.0;
-
 // The frame period is the exposure plus a fixed read-out gap; the rate is
-// written in thousandths of a hertz, in steps of 10, between 0.1 and 60 Hz.
+// written in thousandths of a hertz, in steps of 10, within the bounds of
+// feature_bounds.h.
 constexpr double kdFrameGapUs = 100.0;
 constexpr double kdUsPerSecond = 1000000.0;
 constexpr double kdMilliHzPerHz = 1000.0;
 constexpr int32_t kiRateStep = 10;
-constexpr int32_t kiRateMinMilliHz = 100;
-constexpr int32_t kiRateMaxMilliHz = 60000;
 constexpr uint32_t kulMilliHzPerHz = 1000u;
 
 /* When the wanted value differs from the one last programmed, bounds it in

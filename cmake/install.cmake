@@ -8,6 +8,8 @@
 #   simulator    the camera simulator's CorAPI library beside Fennick, its
 #                control header in include/corsim/, its import libraries
 #   aravis       (Linux) the Aravis-based CorAPI library in lib/fennick/aravis/
+#   probe        corapi-probe, the site probe of the camera library, in bin/,
+#                with its checks library (tools/corapi_probe/CMakeLists.txt)
 #
 # Installed libraries lose their debug sections: each one's debug
 # information goes into <file>.debug beside it, linked by .gnu_debuglink.

@@ -54,11 +54,18 @@ set(fennick_platform_sources_posix
   platform/posix/scheduling.cpp)
 set(fennick_dll_start_sources_win32
   platform/win32/dll_main.cpp)
+# Loading a library at run time, for host programs of ours only (the
+# library never does): fennick_module_loader.
+set(fennick_module_loader_sources_win32
+  platform/win32/module_loader.cpp)
+set(fennick_module_loader_sources_posix
+  platform/posix/module_loader.cpp)
 
 # The camera simulator; the parts that differ by system, one file each, are
 # where the library lies (for its configuration file) and the process-wide
 # barrier and end-of-thread hook of its per-thread records.
 set(fennick_sim_sources
+  sim/sim_behaviour.cpp
   sim/sim_buffer.cpp
   sim/sim_config.cpp
   sim/sim_control.cpp
@@ -81,6 +88,7 @@ foreach(fennick_source_list
     fennick_core_sources fennick_sdk_sources fennick_acquire_sources fennick_setup_sources
     fennick_exports_sources
     fennick_platform_sources fennick_platform_sources_posix fennick_dll_start_sources_win32
+    fennick_module_loader_sources_win32 fennick_module_loader_sources_posix
     fennick_sim_sources fennick_sim_sources_win32 fennick_sim_sources_posix)
   list(TRANSFORM ${fennick_source_list} PREPEND ${fennick_source_root}/)
 endforeach()

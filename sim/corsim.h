@@ -101,21 +101,57 @@ CORAPI_DECL CORSTATUS CorSimReset(void);
  *   cameraK.format = mono8 | mono16
  *   cameraK.frame_rate = HZ  this camera's rate (0.1 .. 1000, decimals allowed)
  *   cameraK.fail = open | none   "open": the camera refuses a full device handle
+ *   profile = FILE           the settings of FILE (a site profile corapi-probe
+ *                            wrote; relative to the library's folder) here
+ * Behaviour switches, each imitating what another camera library may do
+ * (the first value is the default):
+ *   stopped_wait = prompt | timeout_at_once | timeout_at_deadline
+ *                            CorXferWait on a transfer CorXferStop stopped
+ *                            while it ran: 0 once a callback still running
+ *                            has returned; the time-out status at once,
+ *                            callback or not; or only when its time-out runs out
+ *   failed_output = untouched | written   a failed call leaves its output
+ *                            handle alone, or writes CORSIM_FAILED_OUTPUT_HANDLE
+ *   disconnect_running = refused | accepted   CorXferDisconnect of a running
+ *                            transfer: CORSIM_STATUS_TRANSFER_BUSY, or it
+ *                            stops the transfer and succeeds
+ *   callback_thread = worker | caller   the frame callback on the
+ *                            transfer's own thread, or, for the first frame of
+ *                            a start in timed mode (trigger off), inside
+ *                            CorXferStart on the caller's thread
+ *   timeout_status = 0xHEX   what CorXferWait returns when it runs out
+ *                            (CORSIM_STATUS_TIMEOUT)
+ *   feature.NAME = present | missing | MIN..MAX   a writable feature
+ *                            ("Gain") the camera has, lacks (reads and writes
+ *                            CORSIM_STATUS_UNKNOWN_FEATURE), or takes only
+ *                            within MIN..MAX (other writes
+ *                            CORSIM_STATUS_OUT_OF_RANGE)
+ *   camera_file.NAME = none | N   loading the camera file sets NAME to N
+ *   probe.KEY = ...          taken and ignored: the probe's own verdicts
  * K counts from 0 and must be below the camera count.  Without settings the
  * cameras are CORSIM_DEFAULT_CAMERAS timed ones of different sizes and MAC
  * addresses; cameras beyond the fourth are CorSimDefaultCamera's.  A setting
  * that cannot be read is reported on standard error, naming where it came
- * from, and the simulator then offers no cameras. */
+ * from, and the simulator then offers no cameras.
+ *
+ * The behaviour switches of the startup configuration are the site's: a
+ * reset keeps them and CorSimConfigure(text) starts from them, so a whole
+ * test run meets the library they describe.  A writable feature never
+ * written reads as the camera starts: "ExposureTime" 16384, "FrameRate" the
+ * camera's rate, every other 0. */
 #define CORSIM_DEFAULT_CAMERAS 4u
 #define CORSIM_CONFIG_ENV "CORSIM_CONFIG"   /* settings in the environment, read after the file */
 #define CORSIM_CONFIG_FILE "corsim.cfg"     /* settings in a file beside the simulator library */
+#define CORSIM_PROFILE_ENV "CORSIM_PROFILE" /* a profile file, read after the file and before CORSIM_CONFIG */
+#define CORSIM_FAILED_OUTPUT_HANDLE 0xBAD0BAD0u /* what failed_output = written leaves in an output handle */
 #define CORSIM_MAX_BUFFER_BYTES (256u << 20) /* largest frame buffer CorBufferNew makes */
 
 /* Replaces cameras and mode by those of szText over the defaults above, or,
  * for a null szText, by the startup configuration: the defaults, then the
  * file CORSIM_CONFIG_FILE beside the library if there is one, then the
  * environment variable CORSIM_CONFIG if set (each setting overriding what
- * came before).  The simulator applies the startup configuration itself
+ * came before; the file CORSIM_PROFILE names comes between the two).
+ * The simulator applies the startup configuration itself
  * when it is first used.  0 on success; CORSIM_STATUS_INVALID_ARGUMENT after
  * a setting it could not read (reported on standard error; no cameras then);
  * CORSIM_STATUS_NOT_READY, changing nothing, while any object is open.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "corsim.h"
+#include "sim_behaviour.h"
 #include "sim_state.h"
 
 namespace {
@@ -71,6 +72,8 @@ struct tDraft {
   std::vector<bool> vbOwnRate;               // the camera has a frame_rate of its own
   uint32_t ulCamerasNamed = 0;               // 1 + the highest camera number a setting named
   std::string sWhereNamed;                   // where that setting was, for the message
+  tSimBehaviour tBehaviour;                  // the behaviour switches (sim_behaviour.h)
+  bool bInProfile = false;                   // settings of a profile, which may not name another
 };
 
 tDraft OutOfBoxDraft() {
@@ -87,23 +90,6 @@ tDraft OutOfBoxDraft() {
     }
   }
   return tDraftOut;
-}
-
-std::string_view Trim(std::string_view svText) {
-  const char *const szSpace = " \t\r";
-  const size_t ulFirst = svText.find_first_not_of(szSpace);
-  if (ulFirst == std::string_view::npos) return {};
-  const size_t ulLast = svText.find_last_not_of(szSpace);
-  return svText.substr(ulFirst, ulLast - ulFirst + 1u);
-}
-
-bool SameWord(std::string_view svText, std::string_view svWord) {
-  if (svText.size() != svWord.size()) return false;
-  for (size_t i = 0; i < svText.size(); ++i) {
-    const char cA = svText[i] >= 'A' && svText[i] <= 'Z' ? static_cast<char>(svText[i] - 'A' + 'a') : svText[i];
-    if (cA != svWord[i]) return false;
-  }
-  return true;
 }
 
 int DigitValue(char cDigit, uint32_t ulBase) {
@@ -153,8 +139,8 @@ bool ParseSize(std::string_view svText, uint32_t *pulWidth, uint32_t *pulHeight)
   size_t ulCross = svText.find(kcSizeSeparator);
   if (ulCross == std::string_view::npos) ulCross = svText.find('X');
   if (ulCross == std::string_view::npos) return false;
-  return ParseUnsigned(Trim(svText.substr(0, ulCross)), kulMaxSide, pulWidth) &&
-         ParseUnsigned(Trim(svText.substr(ulCross + 1u)), kulMaxSide, pulHeight) && *pulWidth != 0 && *pulHeight != 0;
+  return ParseUnsigned(SimTrim(svText.substr(0, ulCross)), kulMaxSide, pulWidth) &&
+         ParseUnsigned(SimTrim(svText.substr(ulCross + 1u)), kulMaxSide, pulHeight) && *pulWidth != 0 && *pulHeight != 0;
 }
 
 /* Six groups of two hexadecimal digits with ':' between them, kept as written. */
@@ -172,31 +158,31 @@ bool ParseMAC(std::string_view svText, char *szMAC) {
 /* One setting of camera iCam; "" when it was taken, else what is wrong. */
 std::string ApplyCameraSetting(tDraft &tDraftIn, uint32_t iCam, std::string_view svField, std::string_view svValue) {
   CorSimCameraConfig &tConfig = tDraftIn.vCameras[iCam];
-  if (SameWord(svField, "mac")) {
+  if (SimSameWord(svField, "mac")) {
     return ParseMAC(svValue, tConfig.szMAC) ? "" : "a MAC address is six pairs of hex digits, 00:01:0d:c2:1a:07";
   }
-  if (SameWord(svField, "size")) {
+  if (SimSameWord(svField, "size")) {
     if (ParseSize(svValue, &tConfig.ulWidth, &tConfig.ulHeight)) return "";
     return "a size is WIDTHxHEIGHT, each 1.." + std::to_string(kulMaxSide);
   }
-  if (SameWord(svField, "format")) {
-    if (SameWord(svValue, "mono8"))
+  if (SimSameWord(svField, "format")) {
+    if (SimSameWord(svValue, "mono8"))
       tConfig.ulFormat = CORSIM_FORMAT_MONO8;
-    else if (SameWord(svValue, "mono16"))
+    else if (SimSameWord(svValue, "mono16"))
       tConfig.ulFormat = CORSIM_FORMAT_MONO16;
     else
       return "the format is mono8 or mono16";
     return "";
   }
-  if (SameWord(svField, "frame_rate")) {
+  if (SimSameWord(svField, "frame_rate")) {
     if (!ParseFrameRate(svValue, &tConfig.lFrameRate)) return "a frame rate is 0.1 .. 1000 hertz";
     tDraftIn.vbOwnRate[iCam] = true;
     return "";
   }
-  if (SameWord(svField, "fail")) {
-    if (SameWord(svValue, "open"))
+  if (SimSameWord(svField, "fail")) {
+    if (SimSameWord(svValue, "open"))
       tConfig.bFailGetHandle = 1;
-    else if (SameWord(svValue, "none"))
+    else if (SimSameWord(svValue, "none"))
       tConfig.bFailGetHandle = 0;
     else
       return "fail is open or none";
@@ -205,31 +191,38 @@ std::string ApplyCameraSetting(tDraft &tDraftIn, uint32_t iCam, std::string_view
   return "unknown setting";
 }
 
+bool ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sSource, bool bNumberLines);
+bool ReadTextFile(const std::string &sPath, std::string *psText);
+std::string ApplyProfile(tDraft &tDraftIn, std::string_view svPath);
+
 /* One "key = value" setting; "" when it was taken, else what is wrong. */
 std::string ApplySetting(tDraft &tDraftIn, std::string_view svKey, std::string_view svValue,
                          const std::string &sWhere) {
-  if (SameWord(svKey, "cameras")) {
+  if (SimSameWord(svKey, "cameras")) {
     return ParseUnsigned(svValue, CORSIM_MAX_CAMERAS, &tDraftIn.ulCount)
                ? ""
                : "cameras is a number 0.." + std::to_string(CORSIM_MAX_CAMERAS);
   }
-  if (SameWord(svKey, "mode")) {
-    if (SameWord(svValue, "timed"))
+  if (SimSameWord(svKey, "mode")) {
+    if (SimSameWord(svValue, "timed"))
       tDraftIn.ulMode = CORSIM_MODE_TIMED;
-    else if (SameWord(svValue, "manual"))
+    else if (SimSameWord(svValue, "manual"))
       tDraftIn.ulMode = CORSIM_MODE_MANUAL;
     else
       return "the mode is timed or manual";
     return "";
   }
-  if (SameWord(svKey, "frame_rate")) {
+  if (SimSameWord(svKey, "frame_rate")) {
     return ParseFrameRate(svValue, &tDraftIn.lFrameRate) ? "" : "a frame rate is 0.1 .. 1000 hertz";
   }
+  if (SimSameWord(svKey, "profile")) return ApplyProfile(tDraftIn, svValue);
+  const std::string sBehaviour = SimApplyBehaviourSetting(tDraftIn.tBehaviour, svKey, svValue);
+  if (sBehaviour != kszSimNotBehaviour) return sBehaviour;
   // cameraK.field
   const size_t ulPrefix = sizeof(kszCameraPrefix) - 1u;
   const size_t ulDot = svKey.find('.');
   uint32_t iCam = 0;
-  if (ulDot == std::string_view::npos || ulDot <= ulPrefix || !SameWord(svKey.substr(0, ulPrefix), kszCameraPrefix) ||
+  if (ulDot == std::string_view::npos || ulDot <= ulPrefix || !SimSameWord(svKey.substr(0, ulPrefix), kszCameraPrefix) ||
       !ParseUnsigned(svKey.substr(ulPrefix, ulDot - ulPrefix), CORSIM_MAX_CAMERAS - 1u, &iCam)) {
     return "unknown setting";
   }
@@ -264,14 +257,14 @@ bool ApplyText(tDraft &tDraftIn, std::string_view svText, const std::string &sSo
       const size_t ulLineEnd = svText.find(kcLineEnd, ulStart);
       ulEnd = ulLineEnd == std::string_view::npos ? svText.size() : ulLineEnd;
     }
-    svSetting = Trim(svSetting);
+    svSetting = SimTrim(svSetting);
     const std::string sWhere = bNumberLines ? sSource + " line " + std::to_string(ulLine) : sSource;
     if (!svSetting.empty()) {
       const size_t ulAssign = svSetting.find(kcAssign);
       std::string sProblem = "a setting is key = value";
       if (ulAssign != std::string_view::npos) {
         sProblem =
-            ApplySetting(tDraftIn, Trim(svSetting.substr(0, ulAssign)), Trim(svSetting.substr(ulAssign + 1u)), sWhere);
+            ApplySetting(tDraftIn, SimTrim(svSetting.substr(0, ulAssign)), SimTrim(svSetting.substr(ulAssign + 1u)), sWhere);
       }
       if (!sProblem.empty()) {
         // Appended piece by piece: gcc 12 at -O3 takes "'" + std::string
@@ -315,47 +308,87 @@ bool CheckWhole(const tDraft &tDraftIn) {
   return true;
 }
 
+/* Reads a whole file; false after reporting one that cannot be read, with
+ * errno left for the caller to tell a file that is not there. */
+bool ReadTextFile(const std::string &sPath, std::string *psText) {
+  FILE *pFile = fopen(sPath.c_str(), "rb");
+  if (pFile == nullptr) return false;
+  char acChunk[512];
+  size_t ulRead = 0;
+  while ((ulRead = fread(acChunk, 1, sizeof(acChunk), pFile)) > 0) psText->append(acChunk, ulRead);
+  const bool bFailed = ferror(pFile) != 0;
+  fclose(pFile);
+  if (bFailed) {
+    Report(sPath, "cannot be read");
+    errno = 0;  // reported already
+  }
+  return !bFailed;
+}
+
 /* The file beside the library, if there is one: false after reporting a
  * file that is there but cannot be read. */
 bool ReadConfigFile(std::string *psPath, std::string *psText) {
   const std::string sDir = SimModuleDir();
   if (sDir.empty()) return true;
   *psPath = sDir + CORSIM_CONFIG_FILE;
-  FILE *pFile = fopen(psPath->c_str(), "rb");
-  if (pFile == nullptr) {
-    if (errno == ENOENT) {
-      psPath->clear();
-      return true;
-    }
-    Report(*psPath, std::string("cannot be read: ") + strerror(errno));
-    return false;
+  errno = 0;
+  if (ReadTextFile(*psPath, psText)) return true;
+  if (errno == ENOENT) {
+    psPath->clear();
+    return true;
   }
-  char acChunk[512];
-  size_t ulRead = 0;
-  while ((ulRead = fread(acChunk, 1, sizeof(acChunk), pFile)) > 0) psText->append(acChunk, ulRead);
-  const bool bFailed = ferror(pFile) != 0;
-  fclose(pFile);
-  if (bFailed) Report(*psPath, "cannot be read");
-  return !bFailed;
+  if (errno != 0) Report(*psPath, std::string("cannot be read: ") + strerror(errno));
+  return false;
+}
+
+/* The settings of a profile file (corapi-probe writes them); a relative
+ * path is taken from the library's folder.  "" when they were all taken. */
+std::string ApplyProfile(tDraft &tDraftIn, std::string_view svPath) {
+  if (tDraftIn.bInProfile) return "a profile cannot name another profile";
+  if (svPath.empty()) return "profile names a file";
+  std::string sPath(svPath);
+  const bool bAbsolute = sPath[0] == '/' || sPath[0] == '\\' || (sPath.size() > 1u && sPath[1] == ':');
+  if (!bAbsolute) sPath = SimModuleDir() + sPath;
+  std::string sText;
+  errno = 0;
+  if (!ReadTextFile(sPath, &sText)) {
+    return errno != 0 ? "the profile " + sPath + " cannot be read: " + strerror(errno) : "the profile cannot be read";
+  }
+  tDraftIn.bInProfile = true;
+  const bool bGood = ApplyText(tDraftIn, sText, sPath, true);
+  tDraftIn.bInProfile = false;
+  // Its own message has named the setting and line.
+  return bGood ? "" : "the profile " + sPath + " has a setting that cannot be read";
 }
 
 /* The cameras and mode of the configuration; no cameras when it could not
  * be read.  szText null: the startup configuration. */
-bool BuildConfig(const char *szText, std::vector<tSimCamera> *pvCameras, uint32_t *pulMode) {
+bool BuildConfig(const char *szText, const tSimBehaviour &tSiteBehaviour, std::vector<tSimCamera> *pvCameras,
+                 uint32_t *pulMode, tSimBehaviour *ptBehaviour) {
   tDraft tDraftOut = OutOfBoxDraft();
   bool bGood = true;
   if (szText != nullptr) {
+    // A test's own text meets the site's library, as the startup one did.
+    tDraftOut.tBehaviour = tSiteBehaviour;
     bGood = ApplyText(tDraftOut, szText, kszTextSource, true);
   } else {
     std::string sPath;
     std::string sFileText;
     bGood = ReadConfigFile(&sPath, &sFileText);
     if (bGood && !sPath.empty()) bGood = ApplyText(tDraftOut, sFileText, sPath, true);
+    const char *szProfile = getenv(CORSIM_PROFILE_ENV);
+    if (bGood && szProfile != nullptr) {
+      const std::string sProblem = ApplyProfile(tDraftOut, szProfile);
+      if (!sProblem.empty()) Report(CORSIM_PROFILE_ENV, sProblem);
+      bGood = sProblem.empty();
+    }
     const char *szEnv = getenv(CORSIM_CONFIG_ENV);
     if (bGood && szEnv != nullptr) bGood = ApplyText(tDraftOut, szEnv, CORSIM_CONFIG_ENV, false);
   }
   bGood = bGood && CheckWhole(tDraftOut);
   *pulMode = tDraftOut.ulMode;
+  // A configuration that cannot be read leaves the ordinary behaviour.
+  *ptBehaviour = bGood ? tDraftOut.tBehaviour : tSimBehaviour{};
   pvCameras->clear();
   if (!bGood) return false;
   for (uint32_t i = 0; i < tDraftOut.ulCount; ++i) {
@@ -372,25 +405,36 @@ bool BuildConfig(const char *szText, std::vector<tSimCamera> *pvCameras, uint32_
 
 void SimApplyStartupConfig(tSimState &tState) {
   try {
-    BuildConfig(nullptr, &tState.vCameras, &tState.ulMode);
+    BuildConfig(nullptr, tSimBehaviour{}, &tState.vCameras, &tState.ulMode, &tState.tSiteBehaviour);
   } catch (...) {
     // Out of memory while reading the settings: no cameras rather than a
     // half-made configuration.
     tState.vCameras.clear();
+    tState.tSiteBehaviour = tSimBehaviour{};
   }
+  tState.tBehaviour = tState.tSiteBehaviour;
 }
 
 extern "C" CORSTATUS CorSimConfigure(const char *szText) {
   try {
     std::vector<tSimCamera> vCameras;
     uint32_t ulMode = kulOutOfBoxMode;
-    const bool bGood = BuildConfig(szText, &vCameras, &ulMode);
     tSimState &tState = SimState();
+    tSimBehaviour tSite;
+    {
+      std::lock_guard<std::mutex> lk(tState.mtx);
+      tSite = tState.tSiteBehaviour;
+    }
+    tSimBehaviour tBehaviour;
+    const bool bGood = BuildConfig(szText, tSite, &vCameras, &ulMode, &tBehaviour);
     std::lock_guard<std::mutex> lk(tState.mtx);
     // Open objects refer to cameras by number; they must not change under them.
     if (CamLibAnyOpen(tState)) return CORSIM_STATUS_NOT_READY;
     tState.vCameras = std::move(vCameras);
     tState.ulMode = ulMode;
+    tState.tBehaviour = tBehaviour;
+    // The startup configuration read afresh is the site's from now on.
+    if (szText == nullptr) tState.tSiteBehaviour = tBehaviour;
     return bGood ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;
   } catch (...) {
     return kSimStatusException;

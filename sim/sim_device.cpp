@@ -23,6 +23,19 @@ constexpr char kszFeatureMAC[] = "MACAddress";
 constexpr uint32_t kulIntFeatureSize = sizeof(int32_t);
 // Every camera has exactly one acquisition device.
 constexpr uint32_t kulDeviceIndex = 0;
+// "ExposureTime" of a camera whose exposure was never written, in microseconds.
+constexpr int32_t klStartExposureUs = 16384;
+
+/* A writable feature's value: the last written, else what the camera file
+ * set, else what the camera starts with. */
+int32_t FeatureValue(const tSimCamera &tCamera, uint32_t iFeature) {
+  if (tCamera.abWritten[iFeature] || tCamera.abFromFile[iFeature]) return tCamera.alFeature[iFeature];
+  if (iFeature == kSimFeatureExposureTime) return klStartExposureUs;
+  if (iFeature == kSimFeatureFrameRate) {
+    return tCamera.tConfig.lFrameRate > 0 ? tCamera.tConfig.lFrameRate : CORSIM_DEFAULT_FRAME_RATE_MILLIHZ;
+  }
+  return 0;
+}
 
 CORSTATUS OpenDevice(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice, bool bReadOnly) {
   if (phDevice == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
@@ -51,8 +64,18 @@ CORSTATUS Release(CORHANDLE hDevice) {
 CORSTATUS LoadFeatures(CORHANDLE hDevice, const char *szFile) {
   tSimState &tState = SimState();
   std::lock_guard<std::mutex> lk(tState.mtx);
-  if (!CamLibFind(tState.mapDevices, hDevice)) return CORSIM_STATUS_INVALID_HANDLE;
-  return szFile != nullptr ? CORSTATUS{0} : CORSIM_STATUS_INVALID_ARGUMENT;
+  const auto spDevice = CamLibFind(tState.mapDevices, hDevice);
+  if (!spDevice) return CORSIM_STATUS_INVALID_HANDLE;
+  if (szFile == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
+  tSimCamera &tCamera = tState.vCameras[spDevice->iCam];
+  for (uint32_t i = 0; i < kSimFeatureCount; ++i) {
+    const tSimFeatureRule &tRule = tState.tBehaviour.atFeature[i];
+    if (!tRule.bFromFile || tRule.bMissing) continue;
+    tCamera.alFeature[i] = tRule.lFileValue;
+    tCamera.abFromFile[i] = true;
+  }
+  SimWakeCamera(tState, spDevice->iCam);
+  return 0;
 }
 
 /* Answers an integer feature into pValue after checking its size. */
@@ -77,7 +100,9 @@ CORSTATUS GetFeature(CORHANDLE hDevice, const char *szName, void *pValue, uint32
     memcpy(pValue, tConfig.szMAC, CORSIM_MAC_SIZE);
     return 0;
   }
-  return CORSIM_STATUS_UNKNOWN_FEATURE;
+  const int32_t iFeature = SimFeatureIndex(szName);
+  if (iFeature < 0 || tState.tBehaviour.atFeature[iFeature].bMissing) return CORSIM_STATUS_UNKNOWN_FEATURE;
+  return ReadInt(FeatureValue(tState.vCameras[spDevice->iCam], static_cast<uint32_t>(iFeature)), pValue, ulSize);
 }
 
 CORSTATUS SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, uint32_t ulSize) {
@@ -88,9 +113,12 @@ CORSTATUS SetFeature(CORHANDLE hDevice, const char *szName, const void *pValue, 
   if (szName == nullptr || pValue == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
   const int32_t iFeature = SimFeatureIndex(szName);
   if (iFeature < 0) return CORSIM_STATUS_UNKNOWN_FEATURE;
+  const tSimFeatureRule &tRule = tState.tBehaviour.atFeature[iFeature];
+  if (tRule.bMissing) return CORSIM_STATUS_UNKNOWN_FEATURE;
   if (ulSize != kulIntFeatureSize) return CORSIM_STATUS_WRONG_SIZE;
   int32_t lValue = 0;
   memcpy(&lValue, pValue, sizeof(lValue));
+  if (tRule.bLimited && (lValue < tRule.lMin || lValue > tRule.lMax)) return CORSIM_STATUS_OUT_OF_RANGE;
 
   const uint32_t iCam = spDevice->iCam;
   tSimCamera &tCamera = tState.vCameras[iCam];

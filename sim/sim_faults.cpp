@@ -162,6 +162,12 @@ void SimLogCallAlways(const tSimCallInfo &tInfo, CORSTATUS ulStatus, bool bInjec
   }
 }
 
+void SimSpoilFailedOutput(CORHANDLE *phOut) {
+  tSimState &tState = SimState();
+  std::lock_guard<std::mutex> lk(tState.mtx);
+  if (tState.tBehaviour.bFailedOutputWritten) *phOut = CORSIM_FAILED_OUTPUT_HANDLE;
+}
+
 void SimResetFaultsAndLog() {
   tSimFaultState &tFaults = Faults();
   std::lock_guard<std::mutex> lkFaults(tFaults.mtx);

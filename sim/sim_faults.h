@@ -27,7 +27,7 @@ struct tSimCallInfo {
   const char *szName;  // feature, file or server name, or null
   bool bHasValue;      // a 4-byte feature write: lValue is its value
   int32_t lValue;
-  const CORHANDLE *phOut;  // where a successful call left the handle it created, or null
+  CORHANDLE *phOut;  // where a successful call left the handle it created, or null
 };
 
 /* A call of eOp with these integer and handle arguments (at most
@@ -87,10 +87,16 @@ CORSTATUS SimRunOpDescribed(eSimOp eOp, FInfo fnInfo, FBody fnBody) {
   return ulStatus;
 }
 
+/* Writes CORSIM_FAILED_OUTPUT_HANDLE to the output handle of a failed call
+ * when failed_output = written (sim_behaviour.h). */
+void SimSpoilFailedOutput(CORHANDLE *phOut);
+
 /* The same for a call described beforehand. */
 template <typename F>
 CORSTATUS SimRunOp(const tSimCallInfo &tInfo, F fnBody) {
-  return SimRunOpDescribed(tInfo.eOp, [&]() -> const tSimCallInfo & { return tInfo; }, fnBody);
+  const CORSTATUS ulStatus = SimRunOpDescribed(tInfo.eOp, [&]() -> const tSimCallInfo & { return tInfo; }, fnBody);
+  if (ulStatus != 0 && tInfo.phOut != nullptr) SimSpoilFailedOutput(tInfo.phOut);
+  return ulStatus;
 }
 
 #endif /* FENNICK_SIM_FAULTS_H */

@@ -36,6 +36,8 @@ void SimResetSettings(tSimState &tState) {
   tState.ullJitterRandom = kullJitterSeed;
   tState.bFill = true;
   tState.mapStatusTexts.clear();
+  // The site's behaviour stays for the whole run (sim_behaviour.h).
+  tState.tBehaviour = tState.tSiteBehaviour;
 }
 
 CORHANDLE SimServerHandle(uint32_t ulIndex) { return CamLibMakeHandle(kSimKindServer, ulIndex); }

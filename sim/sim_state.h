@@ -30,26 +30,15 @@
 #include "corsim.h"
 #include "frame_buffer.h"
 #include "handle_table.h"
+#include "sim_behaviour.h"
 
 using tSimClock = std::chrono::steady_clock;
-
-/* The features a camera takes writes of, in a fixed order (see
- * sim_device.cpp for their names). */
-enum eSimFeature : uint32_t {
-  kSimFeatureExposureTime,
-  kSimFeatureFrameRate,
-  kSimFeatureGain,
-  kSimFeatureBlackLevel,
-  kSimFeatureTriggerEnable,
-  kSimFeatureTriggerSource,
-  kSimFeatureTriggerSoftware,
-  kSimFeatureCount
-};
 
 struct tSimCamera {
   CorSimCameraConfig tConfig;
   int32_t alFeature[kSimFeatureCount];
   bool abWritten[kSimFeatureCount];
+  bool abFromFile[kSimFeatureCount];  // the camera file set alFeature (sim_behaviour.h)
   uint32_t ulFramesLanded;
 };
 
@@ -92,6 +81,8 @@ struct tSimXfer {
   uint32_t ulEventType;
   std::map<uint32_t, uint32_t> mapPrm;
   bool bConnected;
+  // CorXferStop found the transfer running, and it has not started since.
+  bool bStoppedRunning;
   // Frames still to land; for a continuous start it stays at 1 until stopped.
   uint32_t ulRemaining;
   bool bContinuous;
@@ -131,6 +122,8 @@ struct tSimState : tCamLibHandleTable<tSimDevice, tSimBuffer, tSimFeatureObject,
   uint64_t ullJitterRandom;
   bool bFill;
   std::map<CORSTATUS, tSimStatusText> mapStatusTexts;
+  tSimBehaviour tBehaviour;      // in force
+  tSimBehaviour tSiteBehaviour;  // the startup configuration's, which a reset brings back
 };
 
 /* Kinds of handle; the kind sits in the top bits, so a handle of one kind is

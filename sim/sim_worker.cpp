@@ -213,6 +213,17 @@ std::vector<std::thread> SimCloseAllXfers(tSimState &tState) {
   return vThreads;
 }
 
+void SimLandOnCaller(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk) {
+  if (tState.ulMode != CORSIM_MODE_TIMED || tXfer.pfnCallback == nullptr || tXfer.ulRemaining == 0) return;
+  if (tState.vCameras[tXfer.iCam].alFeature[kSimFeatureTriggerEnable] != 0) return;
+  // The caller stands in for the worker for this one frame, so that a wait
+  // or a free from inside the callback knows it is the callback.
+  const tSimXfer *const ptWasWorkerOf = t_ptWorkerOf;
+  t_ptWorkerOf = &tXfer;
+  Land(tState, tXfer, lk, nullptr);
+  t_ptWorkerOf = ptWasWorkerOf;
+}
+
 bool SimOnWorkerOf(const tSimXfer &tXfer) { return t_ptWorkerOf == &tXfer; }
 
 bool SimOnAnyWorker() { return t_ptWorkerOf != nullptr; }

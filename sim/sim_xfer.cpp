@@ -75,7 +75,10 @@ CORSTATUS Disconnect(CORHANDLE hXfer) {
   std::unique_lock<std::mutex> lk(tState.mtx);
   const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
-  if (spXfer->ulRemaining != 0) return CORSIM_STATUS_TRANSFER_BUSY;
+  if (spXfer->ulRemaining != 0) {
+    if (!tState.tBehaviour.bDisconnectRunning) return CORSIM_STATUS_TRANSFER_BUSY;
+    SimStopXfer(*spXfer);
+  }
   spXfer->bConnected = false;
   // Disconnected, it cannot start again; once a callback still running has
   // returned, none will run any more.  A callback that disconnects its own
@@ -114,6 +117,7 @@ CORSTATUS Stop(CORHANDLE hXfer) {
   std::lock_guard<std::mutex> lk(tState.mtx);
   const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  if (spXfer->ulRemaining != 0 || spXfer->bInCallback) spXfer->bStoppedRunning = true;
   SimStopXfer(*spXfer);
   return 0;
 }
@@ -134,12 +138,14 @@ CORSTATUS Start(CORHANDLE hXfer, uint32_t ulCount) {
       return CORSIM_STATUS_RESOURCES;
     }
   }
+  spXfer->bStoppedRunning = false;
   spXfer->bContinuous = ulCount == COR_XFER_COUNT_CONTINUOUS;
   // A continuous start keeps one frame outstanding until it is stopped.
   spXfer->ulRemaining = spXfer->bContinuous ? 1u : ulCount;
   // No trigger is latched here: a latch lives only while frames are still
   // to land, and both the last landing and a stop clear it.
   SimScheduleNext(tState, *spXfer, true);
+  if (tState.tBehaviour.bCallbackOnCaller) SimLandOnCaller(tState, *spXfer, lk);
   // The worker is woken with the lock let go of, so that it does not wake
   // only to block on it.
   lk.unlock();
@@ -152,14 +158,22 @@ CORSTATUS Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
   std::unique_lock<std::mutex> lk(tState.mtx);
   const auto spXfer = FindXfer(tState, hXfer);
   if (!spXfer) return CORSIM_STATUS_INVALID_HANDLE;
+  const tSimBehaviour &tBehaviour = tState.tBehaviour;
+  const CORSTATUS ulTimeout = tBehaviour.ulTimeoutStatus;
+  if (spXfer->bStoppedRunning && tBehaviour.eStoppedWait == kSimStoppedWaitAtOnce) return ulTimeout;
   // From its own callback the transfer's current callback is the caller.
   const bool bSelf = SimOnWorkerOf(*spXfer);
   const auto fnEnded = [&] { return spXfer->ulRemaining == 0 && (bSelf || !spXfer->bInCallback); };
+  if (spXfer->bStoppedRunning && tBehaviour.eStoppedWait == kSimStoppedWaitAtDeadline) {
+    // Ends early only when the transfer is started again meanwhile.
+    const auto tDeadline = tSimClock::now() + std::chrono::milliseconds(ulTimeoutMs);
+    if (!spXfer->cvIdle.wait_until(lk, tDeadline, [&] { return !spXfer->bStoppedRunning; })) return ulTimeout;
+  }
   // A transfer that has ended already needs no deadline, and so no reading
   // of the clock: the common case of a wait before a new start.
   if (fnEnded()) return 0;
   const auto tDeadline = tSimClock::now() + std::chrono::milliseconds(ulTimeoutMs);
-  return spXfer->cvIdle.wait_until(lk, tDeadline, fnEnded) ? CORSTATUS{0} : CORSIM_STATUS_TIMEOUT;
+  return spXfer->cvIdle.wait_until(lk, tDeadline, fnEnded) ? CORSTATUS{0} : ulTimeout;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,12 @@ void SimWakeAll(tSimState &tState);
 /* Ends the frames of a transfer: nothing more lands, frames asked for by
  * CorSimLandFrame are answered CORSIM_STATUS_NOT_READY. */
 void SimStopXfer(tSimXfer &tXfer);
+
+/* Lands the first frame of a start on the calling thread, inside
+ * CorXferStart, as callback_thread = caller has it: in timed mode, with the
+ * camera's trigger off and a callback registered; otherwise does nothing.
+ * Called and returning with the lock held. */
+void SimLandOnCaller(tSimState &tState, tSimXfer &tXfer, std::unique_lock<std::mutex> &lk);
 
 /* True when the calling thread is the worker of that transfer, inside its
  * callback (or inside the landing of a frame). */

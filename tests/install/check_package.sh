@@ -44,7 +44,11 @@ include/fennick_callconv.h
 include/fennick_version.h
 lib/cmake/Fennick/FennickConfig.cmake
 lib/cmake/Fennick/FennickConfigVersion.cmake"
-linux_files="lib/libCorAPI.so
+linux_files="bin/corapi-probe
+bin/corapi-probe.debug
+lib/libcorapi_probe_checks.so
+lib/libcorapi_probe_checks.so.debug
+lib/libCorAPI.so
 lib/libCorAPI.so.debug
 lib/libFennick.so
 lib/libFennick.so.$major
@@ -57,6 +61,10 @@ case "$platform" in
     expected+="
 bin/CorAPI.dll
 bin/CorAPI.dll.debug
+bin/corapi-probe.exe
+bin/corapi-probe.exe.debug
+bin/corapi_probe_checks.dll
+bin/corapi_probe_checks.dll.debug
 bin/Fennick.dll
 bin/Fennick.dll.debug
 lib/CorAPI.lib

@@ -150,6 +150,23 @@ const tBadCase katBadCases[] = {
     {"SameMACTwice", "camera2.mac = 00:01:0d:c2:7f:40", "camera2: has the MAC address 00:01:0d:c2:7f:40 of camera0"},
     {"FrameTooLarge", "camera1.size = 65535x65535; camera1.format = mono16",
      "camera1: its frames are larger than the 256 MiB a frame buffer may have"},
+    {"UnknownStoppedWait", "stopped_wait = never",
+     "configuration text line 1: 'stopped_wait = never': stopped_wait is prompt, timeout_at_once or timeout_at_deadline"},
+    {"TimeoutStatusNotHex", "timeout_status = 98",
+     "configuration text line 1: 'timeout_status = 98': timeout_status is a non-zero status in hex, 0x80000062"},
+    {"TimeoutStatusZero", "timeout_status = 0x0",
+     "configuration text line 1: 'timeout_status = 0x0': timeout_status is a non-zero status in hex, 0x80000062"},
+    {"FeatureNotWritable", "feature.Width = missing",
+     "configuration text line 1: 'feature.Width = missing': no such writable feature"},
+    {"FeatureRangeBackwards", "feature.Gain = 10..-10",
+     "configuration text line 1: 'feature.Gain = 10..-10': a feature is present, missing or MIN..MAX"},
+    {"CameraFileNotANumber", "camera_file.Gain = high",
+     "configuration text line 1: 'camera_file.Gain = high': a camera file value is a whole number or none"},
+    {"UnknownCallbackThread", "callback_thread = any",
+     "configuration text line 1: 'callback_thread = any': callback_thread is worker or caller"},
+    {"ProfileThatIsNotThere", "profile = /nonexistent/site.cfg",
+     "configuration text line 1: 'profile = /nonexistent/site.cfg': the profile /nonexistent/site.cfg cannot be read: "
+     "No such file or directory"},
 };
 
 class ConfigBadTest : public SimTest, public ::testing::WithParamInterface<tBadCase> {};
