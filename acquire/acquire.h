@@ -64,12 +64,30 @@ inline bool IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
   return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
 }
 
+/* Waits, up to ulTimeoutMs, until no frame callback runs on the slot: true
+ * when none does.  The camera library's wait for a stopped transfer is
+ * meant to return only once its callback has returned, but a library whose
+ * wait answers at once (or with a time-out) would leave a callback copying
+ * into an object about to be handed back, or reading a buffer about to be
+ * freed; the callbacks counted in on the slot close that gap.  Costs one
+ * load when none runs. */
+bool WaitOutFrameCallbacks(const tGenieAcqEntry *ptEntry, uint32_t ulTimeoutMs);
+
 /* Stops a transfer and, when the stop was accepted, waits up to
- * ulTimeoutMs until it has ended and no frame callback of it runs any more.
- * Callers that may not read the host's object for its timeout pass
- * GENIE_STOPPED_XFER_WAIT_MS. */
-inline void StopTransferAndWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
-  if (CorXferStop(hXfer) == 0) CorXferWait(hXfer, ulTimeoutMs);
+ * ulTimeoutMs until it has ended: the camera-library calls of every stop
+ * the library makes.  Callers that may not read the host's object for its
+ * timeout pass GENIE_STOPPED_XFER_WAIT_MS. */
+inline bool StopTransferAndWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  if (CorXferStop(hXfer) != 0) return false;
+  CorXferWait(hXfer, ulTimeoutMs);
+  return true;
+}
+
+/* The stop of a slot's transfer hXfer: StopTransferAndWait, then, when the
+ * stop was accepted, a wait until no frame callback of the slot runs any
+ * more (up to GENIE_STOPPED_XFER_WAIT_MS). */
+inline void StopTransferAndDrain(const tGenieAcqEntry *ptEntry, CORHANDLE hXfer, uint32_t ulTimeoutMs) {
+  if (StopTransferAndWait(hXfer, ulTimeoutMs)) WaitOutFrameCallbacks(ptEntry, GENIE_STOPPED_XFER_WAIT_MS);
 }
 
 /* Brings the slot's camera in line with the object's exposure, gain, black

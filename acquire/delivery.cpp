@@ -13,6 +13,7 @@
 #include "corapi.h"
 #include "genie.h"
 #include "kernel_calls.h"
+#include "locks.h"
 #include "pending_frame.h"
 
 namespace {
@@ -128,6 +129,16 @@ void DeliverFrame(tGenieAcqEntry *ptEntry) {
 }
 
 }  // namespace
+
+bool WaitOutFrameCallbacks(const tGenieAcqEntry *ptEntry, uint32_t ulTimeoutMs) {
+  if (AtomicLoad(&ptEntry->lCallbacksIn) == 0) return true;
+  const double dStart = _MicroClock();
+  while (AtomicLoad(&ptEntry->lCallbacksIn) != 0) {
+    if (_MicroClock() - dStart > ulTimeoutMs * GENIE_US_PER_MS) return false;
+    KernelSwitchToThread();
+  }
+  return true;
+}
 
 uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   (void)ulEventType;

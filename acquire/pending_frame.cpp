@@ -172,13 +172,17 @@ void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer) {
   if (!TakeObject(ptEntry, false, &ptObj) || ptObj == nullptr) return;
   // A frame that never came, or a start refused because an earlier one is
   // still armed, leaves the transfer armed.
-  StopTransferAndWait(hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+  StopTransferAndDrain(ptEntry, hXfer, GENIE_STOPPED_XFER_WAIT_MS);
   DeliverTaken(ptEntry, ptObj);
 }
 
 void FinishStoppedAcquisition(tGenieAcqEntry *ptEntry) {
   tAcqObject *ptObj = nullptr;
-  if (TakeObject(ptEntry, true, &ptObj) && ptObj != nullptr) DeliverTaken(ptEntry, ptObj);
+  if (!TakeObject(ptEntry, true, &ptObj) || ptObj == nullptr) return;
+  // The caller's stop and wait have ended the transfer; a frame callback
+  // the camera library still runs may yet be copying into the object.
+  WaitOutFrameCallbacks(ptEntry, GENIE_STOPPED_XFER_WAIT_MS);
+  DeliverTaken(ptEntry, ptObj);
 }
 
 void DropPendingFrame(tGenieAcqEntry *ptEntry, const char *szCaller) {

@@ -49,7 +49,7 @@ bool EndLiveBeforeOrder(tGenie *ptGenie) {
       // the abandoned object is read: the wait is bounded by a constant
       // instead of the object's timeout.
       ForgetFrameObject(tLive.ptEntry);
-      StopTransferAndWait(tLive.ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+      StopTransferAndDrain(tLive.ptEntry, tLive.ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
       DropPendingFrame(tLive.ptEntry, GENIE_ORDER_NAME);
     }
     return false;

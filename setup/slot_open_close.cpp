@@ -95,7 +95,7 @@ int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot) {
   // leave the transfer armed; it is stopped first so the camera library is
   // not asked to disconnect a running transfer.  Its object may be one the
   // host has given up, so the wait is bounded without reading it.
-  if (FrameOutstanding(ptEntry)) StopTransferAndWait(ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+  if (FrameOutstanding(ptEntry)) StopTransferAndDrain(ptEntry, ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
   for (const tSlotPart ePart : katSlotReleaseOrder) ReleaseSlotPart(&tSlot, ePart);
   CloseDoneEvent(ptEntry);
   AtomicStore(&ptDev->bOpen, 0);

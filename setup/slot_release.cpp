@@ -24,7 +24,7 @@ bool FrameOutstanding(const tGenieAcqEntry *ptEntry) {
 
 void StopSlotTransfer(const tSlotView *ptSlot, const tAcqObject *ptObj) {
   const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? TimeoutMs(ptObj) : 0;
-  StopTransferAndWait(ptSlot->ptDev->hXfer, ulTimeout);
+  StopTransferAndDrain(ptSlot->ptEntry, ptSlot->ptDev->hXfer, ulTimeout);
 }
 
 void DisconnectSlotTransfer(CORHANDLE hXfer) {

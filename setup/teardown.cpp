@@ -67,16 +67,14 @@ void WakeWaiters(void) {
   }
 }
 
-/* Waits until no frame callback runs on any slot, up to the time-out; the
- * slots' objects are forgotten, so a callback that comes later copies and
- * completes nothing.  False when one still runs at the end. */
+/* Waits until no frame callback runs on any slot, up to the time-out in
+ * all; the slots' objects are forgotten, so a callback that comes later
+ * copies and completes nothing.  False when one still runs at the end. */
 bool WaitForCallbacksToLeave(void) {
-  const double dStart = _MicroClock();
+  const double dDeadline = _MicroClock() + GENIE_TEARDOWN_LEAVE_MS * GENIE_US_PER_MS;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-    while (AtomicLoad(&tEntry.lCallbacksIn) != 0) {
-      if (_MicroClock() - dStart > GENIE_TEARDOWN_LEAVE_MS * GENIE_US_PER_MS) return false;
-      KernelSwitchToThread();
-    }
+    const double dLeftMs = (dDeadline - _MicroClock()) / GENIE_US_PER_MS;
+    if (!WaitOutFrameCallbacks(&tEntry, dLeftMs > 0.0 ? static_cast<uint32_t>(dLeftMs) : 0u)) return false;
   }
   return true;
 }

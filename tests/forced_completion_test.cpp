@@ -147,4 +147,29 @@ TEST_F(LiveStopTest, ForgetsTheLiveObject) {
   EXPECT_EQ(DoneRecorder::Count(), 1u);
 }
 
+// A forced completion hands the object back only once no frame callback of
+// the camera runs any more: a camera library whose wait for a stopped
+// transfer returns while its callback still copies would otherwise let the
+// host free an object that is being written.  The callback still running is
+// played by its count on the slot.
+TEST_F(LiveStopTest, ForcedCompletionWaitsForAFrameCallbackStillRunning) {
+  constexpr DWORD kdwCallbackRunsMs = 300;  // outlasts the object's timeout
+  SetUpCameras(1);
+  HostObject *ptHost = NewObject(0, kdTimeout);
+  int32_t iStatus = -7;
+  ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 0, kiFirstUserVal, &iStatus, &m_tGenie), 0);
+  AtomicAdd(&tGenieAcq[0].lCallbacksIn, 1);
+  int32_t iWaitStatus = -7;
+  std::thread tWaiter([&] {
+    // No frame lands: the transfer wait runs out and completes by force.
+    CaptureStdout([&] { ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iWaitStatus, &m_tGenie); });
+  });
+  Sleep(kdwCallbackRunsMs);
+  EXPECT_EQ(DoneRecorder::Count(), 0u) << "the object was handed back while a frame callback ran";
+  AtomicAdd(&tGenieAcq[0].lCallbacksIn, -1);
+  tWaiter.join();
+  EXPECT_EQ(iWaitStatus, GENIE_STATUS_TIMEOUT);
+  EXPECT_EQ(DoneRecorder::Count(), 1u);
+}
+
 }  // namespace
