@@ -2,15 +2,18 @@
  * landed frame into the host's image, raises the live-frame flag and hands
  * the pending frame to its completion (acquire/pending_frame.cpp).  While a
  * forced completion holds the object, the slot's object is null and the
- * callback copies nothing. */
+ * callback copies nothing.  With the trace on, the callback's entry, copy
+ * and return are traced (core/callback_trace.h). */
 #include <stddef.h>
 
 #include "acquire.h"
 #include "atomic_field.h"
+#include "callback_trace.h"
 #include "corapi.h"
 #include "genie.h"
 #include "kernel_calls.h"
 #include "pending_frame.h"
+#include "trace.h"
 
 namespace {
 
@@ -78,26 +81,39 @@ void FlagLiveFrame(const tAcqObject *ptObj) {
   AtomicStore(&ptLiveState->bLiveFrame, kbLiveFrameLanded);
 }
 
+/* Copies a landed frame and completes its acquisition; false for a frame
+ * before any acquisition on the slot, which has no destination and nobody
+ * waiting for it.  ptTrace is null while the trace is off, and the
+ * compiler drops the trace's step from that path. */
+inline bool DeliverFrame(tGenieAcqEntry *ptEntry, tFrameTrace *ptTrace) {
+  const tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
+  if (ptObj == nullptr) return false;
+  tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
+
+  CopyFrame(ptEntry, ptObj, ptGenie);
+  if (ptTrace != nullptr) FrameTraceCopied(ptTrace);
+  if (IsLiveObject(ptGenie, ptObj)) FlagLiveFrame(ptObj);
+  // The test under the completion lock is the one that counts; this look
+  // only spares the lock for the frames of a running live acquisition.
+  if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+  return true;
+}
+
 }  // namespace
 
 uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   (void)ulEventType;
   (void)ulEventCount;
   tGenieAcqEntry *ptEntry = static_cast<tGenieAcqEntry *>(pContext);
-  const tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
-  // A frame before any acquisition on this slot has no destination and
-  // nobody waiting for it.
-  if (ptObj == nullptr) return 0;
-  tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
-
-  CopyFrame(ptEntry, ptObj, ptGenie);
-  if (IsLiveObject(ptGenie, ptObj)) FlagLiveFrame(ptObj);
-  // The test under the completion lock is the one that counts; this look
-  // only spares the lock for the frames of a running live acquisition.
-  if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
-  // Set last, so a waiting host thread wakes only after the host has been
-  // told and the image is complete.
-  const HANDLE hDoneEvent = AtomicLoad(&ptEntry->hDoneEvent);
-  if (hDoneEvent != nullptr) KernelSetEvent(hDoneEvent);
+  tFrameTrace tTrace;
+  const bool bTraced = TraceOn();
+  if (bTraced) FrameTraceEnter(&tTrace, ptEntry);
+  if (bTraced ? DeliverFrame(ptEntry, &tTrace) : DeliverFrame(ptEntry, nullptr)) {
+    // Set last, so a waiting host thread wakes only after the host has been
+    // told and the image is complete.
+    const HANDLE hDoneEvent = AtomicLoad(&ptEntry->hDoneEvent);
+    if (hDoneEvent != nullptr) KernelSetEvent(hDoneEvent);
+  }
+  if (bTraced) FrameTraceLeave(&tTrace);
   return 0;
 }
