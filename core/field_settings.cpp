@@ -98,6 +98,9 @@ void ReadFieldSettings(tFieldSettings *ptSettings) {
     if (szEnv == nullptr) continue;
     char szValue[kulFieldTextSize];
     Trimmed(szEnv, szEnv + strlen(szEnv), szValue);
+    // An empty variable is no setting: Windows cannot tell one from a
+    // variable that is not there.
+    if (szValue[0] == '\0') continue;
     Store(&(ptSettings->*tKeyEntry.ptmSetting), szValue, tKeyEntry.szEnv);
   }
 }
