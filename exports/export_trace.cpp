@@ -38,6 +38,9 @@ int64_t ExportTraceIn(const tExportTrace &tTrace, const tExportValue *atValues, 
   char szArgs[kulArgsSize] = "";
   size_t ulUsed = 0;
   for (int32_t i = 0; i < lCount && ulUsed < sizeof(szArgs); ++i) {
+    // The words the export writes are read back at its return; where they
+    // lie says nothing.
+    if (i == tTrace.iStatusArg || i == tTrace.iStateArg) continue;
     char szName[kulNameSize];
     ArgName(tTrace.szArgNames, i, szName);
     const int iWritten =
