@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, everything the three builds, the tests, the
-# demo, the benchmarks and the trace report need, and does nothing when all of it is present.
+# demo, the benchmarks and the trace report need, and does nothing when all of
+# it is present.
 set -euo pipefail
 
 packages=(

@@ -48,6 +48,35 @@ const char *FeatureValue(const void *pValue, uint32_t ulSize, char *szOut) {
   return TraceText(static_cast<const char *>(pValue), ulSize, szOut);
 }
 
+/* The line of a feature read or write: the camera, the feature, the size
+ * and the value (empty for a null pValue). */
+void FeatureLine(int64_t llStart, const char *szOp, CORSTATUS ulStatus, CORHANDLE hDevice, const char *szName,
+                 const void *pValue, uint32_t ulSize) {
+  char szText[kulTraceTextSize];
+  char szValue[kulTraceTextSize];
+  CallLine(llStart, szOp, ulStatus, "device=0x%X feature=%s size=%u value=%s", static_cast<unsigned>(hDevice),
+           TraceText(szName != nullptr ? szName : "", kulTraceTextSize, szText), static_cast<unsigned>(ulSize),
+           FeatureValue(pValue, ulSize, szValue));
+}
+
+/* The operations whose one argument is a handle, named szKey in the line. */
+CORSTATUS OneHandleCall(const char *szOp, const char *szKey, CORSTATUS(COR_CALL *pfnOp)(CORHANDLE), CORHANDLE hObject) {
+  const int64_t llStart = TraceNow();
+  const CORSTATUS ulStatus = pfnOp(hObject);
+  CallLine(llStart, szOp, ulStatus, "%s=0x%X", szKey, static_cast<unsigned>(hObject));
+  return ulStatus;
+}
+
+/* The two ways of opening a device. */
+CORSTATUS DeviceHandleCall(const char *szOp, CORSTATUS(COR_CALL *pfnOp)(CORHANDLE, uint32_t, CORHANDLE *),
+                           CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
+  const int64_t llStart = TraceNow();
+  const CORSTATUS ulStatus = pfnOp(hServer, ulIndex, phDevice);
+  CallLine(llStart, szOp, ulStatus, "server=0x%X index=%u device=0x%X", static_cast<unsigned>(hServer),
+           static_cast<unsigned>(ulIndex), HandleOut(ulStatus, phDevice));
+  return ulStatus;
+}
+
 }  // namespace
 
 CORSTATUS TraceCorManOpen(void) {
@@ -97,27 +126,14 @@ CORSTATUS TraceCorManGetStatusTextEx(CORSTATUS ulStatus, char *szId, uint32_t ul
 }
 
 CORSTATUS TraceCorAcqDeviceGetHandleReadOnly(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorAcqDeviceGetHandleReadOnly(hServer, ulIndex, phDevice);
-  CallLine(llStart, "CorAcqDeviceGetHandleReadOnly", ulStatus, "server=0x%X index=%u device=0x%X",
-           static_cast<unsigned>(hServer), static_cast<unsigned>(ulIndex), HandleOut(ulStatus, phDevice));
-  return ulStatus;
+  return DeviceHandleCall("CorAcqDeviceGetHandleReadOnly", &CorAcqDeviceGetHandleReadOnly, hServer, ulIndex, phDevice);
 }
 
 CORSTATUS TraceCorAcqDeviceGetHandle(CORHANDLE hServer, uint32_t ulIndex, CORHANDLE *phDevice) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorAcqDeviceGetHandle(hServer, ulIndex, phDevice);
-  CallLine(llStart, "CorAcqDeviceGetHandle", ulStatus, "server=0x%X index=%u device=0x%X",
-           static_cast<unsigned>(hServer), static_cast<unsigned>(ulIndex), HandleOut(ulStatus, phDevice));
-  return ulStatus;
+  return DeviceHandleCall("CorAcqDeviceGetHandle", &CorAcqDeviceGetHandle, hServer, ulIndex, phDevice);
 }
 
-CORSTATUS TraceCorAcqDeviceRelease(CORHANDLE hDevice) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorAcqDeviceRelease(hDevice);
-  CallLine(llStart, "CorAcqDeviceRelease", ulStatus, "device=0x%X", static_cast<unsigned>(hDevice));
-  return ulStatus;
-}
+CORSTATUS TraceCorAcqDeviceRelease(CORHANDLE hDevice) { return OneHandleCall("CorAcqDeviceRelease", "device", &CorAcqDeviceRelease, hDevice); }
 
 CORSTATUS TraceCorAcqDeviceLoadFeatures(CORHANDLE hDevice, const char *szFile) {
   const int64_t llStart = TraceNow();
@@ -131,11 +147,9 @@ CORSTATUS TraceCorAcqDeviceLoadFeatures(CORHANDLE hDevice, const char *szFile) {
 CORSTATUS TraceCorAcqDeviceGetFeatureValueByName(CORHANDLE hDevice, const char *szName, void *pValue, uint32_t ulSize) {
   const int64_t llStart = TraceNow();
   const CORSTATUS ulStatus = CorAcqDeviceGetFeatureValueByName(hDevice, szName, pValue, ulSize);
-  char szText[kulTraceTextSize];
-  char szValue[kulTraceTextSize];
-  CallLine(llStart, "CorAcqDeviceGetFeatureValueByName", ulStatus, "device=0x%X feature=%s size=%u value=%s",
-           static_cast<unsigned>(hDevice), TraceText(szName != nullptr ? szName : "", kulTraceTextSize, szText),
-           static_cast<unsigned>(ulSize), ulStatus == 0 ? FeatureValue(pValue, ulSize, szValue) : "");
+  // The value read is there only when the read succeeded.
+  FeatureLine(llStart, "CorAcqDeviceGetFeatureValueByName", ulStatus, hDevice, szName, ulStatus == 0 ? pValue : nullptr,
+              ulSize);
   return ulStatus;
 }
 
@@ -143,11 +157,7 @@ CORSTATUS TraceCorAcqDeviceSetFeatureValueByName(CORHANDLE hDevice, const char *
                                                  uint32_t ulSize) {
   const int64_t llStart = TraceNow();
   const CORSTATUS ulStatus = CorAcqDeviceSetFeatureValueByName(hDevice, szName, pValue, ulSize);
-  char szText[kulTraceTextSize];
-  char szValue[kulTraceTextSize];
-  CallLine(llStart, "CorAcqDeviceSetFeatureValueByName", ulStatus, "device=0x%X feature=%s size=%u value=%s",
-           static_cast<unsigned>(hDevice), TraceText(szName != nullptr ? szName : "", kulTraceTextSize, szText),
-           static_cast<unsigned>(ulSize), FeatureValue(pValue, ulSize, szValue));
+  FeatureLine(llStart, "CorAcqDeviceSetFeatureValueByName", ulStatus, hDevice, szName, pValue, ulSize);
   return ulStatus;
 }
 
@@ -159,12 +169,7 @@ CORSTATUS TraceCorFeatureNew(CORHANDLE hServer, CORHANDLE *phFeature) {
   return ulStatus;
 }
 
-CORSTATUS TraceCorFeatureFree(CORHANDLE hFeature) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorFeatureFree(hFeature);
-  CallLine(llStart, "CorFeatureFree", ulStatus, "feature=0x%X", static_cast<unsigned>(hFeature));
-  return ulStatus;
-}
+CORSTATUS TraceCorFeatureFree(CORHANDLE hFeature) { return OneHandleCall("CorFeatureFree", "feature", &CorFeatureFree, hFeature); }
 
 CORSTATUS TraceCorBufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeight, uint32_t ulFormat, uint32_t ulType,
                             CORHANDLE *phBuffer) {
@@ -176,12 +181,7 @@ CORSTATUS TraceCorBufferNew(CORHANDLE hServer, uint32_t ulWidth, uint32_t ulHeig
   return ulStatus;
 }
 
-CORSTATUS TraceCorBufferFree(CORHANDLE hBuffer) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorBufferFree(hBuffer);
-  CallLine(llStart, "CorBufferFree", ulStatus, "buffer=0x%X", static_cast<unsigned>(hBuffer));
-  return ulStatus;
-}
+CORSTATUS TraceCorBufferFree(CORHANDLE hBuffer) { return OneHandleCall("CorBufferFree", "buffer", &CorBufferFree, hBuffer); }
 
 CORSTATUS TraceCorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32_t ulOffsetHigh, void *pDest,
                              uint32_t ulSize) {
@@ -233,33 +233,13 @@ CORSTATUS TraceCorXferSetPrm(CORHANDLE hXfer, uint32_t ulPrm, uint32_t ulValue) 
   return ulStatus;
 }
 
-CORSTATUS TraceCorXferConnect(CORHANDLE hXfer) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorXferConnect(hXfer);
-  CallLine(llStart, "CorXferConnect", ulStatus, "xfer=0x%X", static_cast<unsigned>(hXfer));
-  return ulStatus;
-}
+CORSTATUS TraceCorXferConnect(CORHANDLE hXfer) { return OneHandleCall("CorXferConnect", "xfer", &CorXferConnect, hXfer); }
 
-CORSTATUS TraceCorXferDisconnect(CORHANDLE hXfer) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorXferDisconnect(hXfer);
-  CallLine(llStart, "CorXferDisconnect", ulStatus, "xfer=0x%X", static_cast<unsigned>(hXfer));
-  return ulStatus;
-}
+CORSTATUS TraceCorXferDisconnect(CORHANDLE hXfer) { return OneHandleCall("CorXferDisconnect", "xfer", &CorXferDisconnect, hXfer); }
 
-CORSTATUS TraceCorXferFree(CORHANDLE hXfer) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorXferFree(hXfer);
-  CallLine(llStart, "CorXferFree", ulStatus, "xfer=0x%X", static_cast<unsigned>(hXfer));
-  return ulStatus;
-}
+CORSTATUS TraceCorXferFree(CORHANDLE hXfer) { return OneHandleCall("CorXferFree", "xfer", &CorXferFree, hXfer); }
 
-CORSTATUS TraceCorXferStop(CORHANDLE hXfer) {
-  const int64_t llStart = TraceNow();
-  const CORSTATUS ulStatus = CorXferStop(hXfer);
-  CallLine(llStart, "CorXferStop", ulStatus, "xfer=0x%X", static_cast<unsigned>(hXfer));
-  return ulStatus;
-}
+CORSTATUS TraceCorXferStop(CORHANDLE hXfer) { return OneHandleCall("CorXferStop", "xfer", &CorXferStop, hXfer); }
 
 CORSTATUS TraceCorXferStart(CORHANDLE hXfer, uint32_t ulCount) {
   const int64_t llStart = TraceNow();
