@@ -33,7 +33,7 @@ struct tTraceFile {
   HANDLE hFile;                /* the open trace file, null when off */
   uint64_t ullWritten;         /* bytes in the current file */
   uint64_t ullLimit;           /* bytes after which it is rotated */
-  double dOriginUs;            /* _MicroClock at the opening */
+  std::atomic<double> dOriginUs; /* _MicroClock at the opening; read without the lock by TraceNow */
   char szPath[kulPathSize];    /* the file's path */
   char szRotated[kulPathSize]; /* the path with ".1" */
 };
@@ -93,7 +93,7 @@ bool StartTrace(const char *szPath, uint64_t ullLimit) {
   s_tTrace.hFile = KernelFileOpenAppend(szPath);
   if (s_tTrace.hFile == nullptr) return false;
   s_tTrace.ullLimit = ullLimit;
-  s_tTrace.dOriginUs = _MicroClock();
+  s_tTrace.dOriginUs.store(_MicroClock(), std::memory_order_relaxed);
   if (!WriteHeader()) {
     CloseAfterFailure();
     return false;
@@ -123,7 +123,9 @@ bool ParseTraceLimit(const char *szText, uint64_t *pullLimit) {
   return true;
 }
 
-int64_t TraceNow(void) { return static_cast<int64_t>(_MicroClock() - s_tTrace.dOriginUs); }
+int64_t TraceNow(void) {
+  return static_cast<int64_t>(_MicroClock() - s_tTrace.dOriginUs.load(std::memory_order_relaxed));
+}
 
 void TraceLine(int64_t llStartUs, const char *szFormat, ...) {
   char szLine[kulLineSize];
