@@ -49,6 +49,16 @@ inline bool MayRunFrameExport(const tGenie *ptGenie, int32_t *piStatus) {
   return true;
 }
 
+/* True, with the status word set to GENIE_STATUS_TORN_DOWN, when teardown
+ * has marked the slot: the call then returns at once, without a camera-
+ * library call and without completing anything, since teardown drops what
+ * is pending. */
+inline bool SlotTornDown(const tGenieAcqEntry *ptEntry, int32_t *piStatus) {
+  if (AtomicLoad(&ptEntry->bTornDown) == 0) return false;
+  SetStatus(piStatus, GENIE_STATUS_TORN_DOWN);
+  return true;
+}
+
 /* True when the object is the running live acquisition's. */
 inline bool IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
   return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;

@@ -12,6 +12,29 @@
 
 namespace {
 
+/* Takes the status call's read hold on the record's word; false when it
+ * went without one.  Inside the completion callback the word is not waited
+ * for: its writer may be waiting for this very completion (the camera
+ * order, a live stop, or this thread itself), so the state is then read as
+ * it stands; every field it reads is one word.  An increment that holds at
+ * once holds the same way inside the callback and outside it, so the
+ * calling thread's mark is read only when it did not, which keeps the mark
+ * (a per-thread variable, and on Windows an emulated one) off the path
+ * hosts poll. */
+bool HoldRecordForStatus(int32_t *plWord) {
+  const LONG lIncremented = InterlockedIncrement(LockWordOf(plWord));
+  if (lIncremented > 0) return true;
+  if (!InHostCallback()) {
+    GetReadLockSlow(plWord, lIncremented, false);
+    return true;
+  }
+  // Under a waiting writer's mark the read keeps its increment, as
+  // TryReadLockPastWaitingWriter does; under a held write lock it goes.
+  if (lIncremented > GENIE_WRITE_HELD_BELOW) return true;
+  InterlockedDecrement(LockWordOf(plWord));
+  return false;
+}
+
 /* Everything of the status export that runs under the record's read hold. */
 int32_t ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, tGenie *ptGenie) {
   if (IsLiveObject(ptGenie, ptObj)) {
@@ -37,16 +60,7 @@ int32_t ReadAcquireStatus(tAcqObject *ptObj, int32_t *piState, int32_t *piError,
     SetStatus(piError, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
-  // Inside the completion callback the record's lock is not waited for: its
-  // writer may be waiting for this very completion (the camera order, a
-  // live stop, or this thread itself).  The state is then read as it
-  // stands; every field it reads is one word.
-  int32_t bHeld = 1;
-  if (InHostCallback()) {
-    bHeld = TryReadLockPastWaitingWriter(&ptGenie->lRWState);
-  } else {
-    GET_READ_LOCK(&ptGenie->lRWState);
-  }
+  const bool bHeld = HoldRecordForStatus(&ptGenie->lRWState);
   const int32_t iResult = ReadState(ptObj, piState, piError, ptGenie);
   if (bHeld) RELEASE_READ_LOCK(&ptGenie->lRWState);
   return iResult;

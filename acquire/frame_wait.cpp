@@ -51,12 +51,15 @@ int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t
   const uint32_t ulTimeoutMs = TimeoutMs(ptObj);
   tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
+  if (SlotTornDown(ptEntry, piStatus)) return -1;
   if (AtomicLoad(&ptEntry->bPending) == 0) {
     // Nothing pending: only let a transfer that still runs end.
     CorXferWait(hXfer, ulTimeoutMs);
     return 0;
   }
   const CORSTATUS ulStatus = CorXferWait(hXfer, ulTimeoutMs);
+  // Teardown stops the transfer, which ends this wait, and drops the frame.
+  if (SlotTornDown(ptEntry, piStatus)) return -1;
   if (ulStatus != 0) {
     PrintCorStatus(ulStatus);
     // Only the camera library's time-out means the frame will not come; on
@@ -71,7 +74,11 @@ int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t
   // has copied the frame and told the host.  Only WAIT_OBJECT_0 says so: a
   // failed wait (a done event closed under it) is a time-out like any
   // other, so the frame is completed by force and the host hears of it.
-  if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
+  const DWORD dwWait = KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs);
+  // Teardown sets the event to wake this wait, and closes it only after
+  // this call has left.
+  if (SlotTornDown(ptEntry, piStatus)) return -1;
+  if (dwWait != WAIT_OBJECT_0) {
     SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     PrintLine("%s", kszDoneTimeout);
     if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);

@@ -68,7 +68,8 @@ int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, 
     WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
   }
 
-  MarkFramePending(ptEntry, lUserVal);
+  // A live camera runs free: its frame is never armed for a trigger.
+  (void)MarkFramePending(ptEntry, lUserVal);
   *pbMarkedPending = true;
   const CORSTATUS ulStatus = CorXferStart(ptDev->hXfer, COR_XFER_COUNT_CONTINUOUS);
   if (ulStatus != 0) {
@@ -78,6 +79,16 @@ int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, 
     return -1;
   }
   return iResult;
+}
+
+/* True, with GENIE_STATUS_TORN_DOWN, when teardown has begun while the
+ * stop waited: it runs beside the stop only when it could not have the
+ * record, ended the stop's waits and drops the live completion itself, so
+ * the slot only forgets the object. */
+bool StopWokenByTeardown(tGenieAcqEntry *ptEntry, int32_t *piStatus) {
+  if (!SlotTornDown(ptEntry, piStatus)) return false;
+  ForgetFrameObject(ptEntry);
+  return true;
 }
 
 /* The stop: ends the live acquisition the record names, whatever camera the
@@ -108,6 +119,7 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   ulStatus = CorXferWait(hXfer, ulTimeoutMs);
   AtomicStore(&ptGenie->bLive, 0);
   int32_t iResult = 0;
+  if (StopWokenByTeardown(ptEntry, piStatus)) return -1;
   if (ulStatus != 0) {
     PrintCorStatus(ulStatus);
     if (IsCorTimeout(ulStatus)) SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
@@ -115,7 +127,9 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   } else {
     // A failed wait (a done event closed under it) tells no more than a
     // time-out: the frame may not have come.
-    if (KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs) != WAIT_OBJECT_0) {
+    const DWORD dwWait = KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs);
+    if (StopWokenByTeardown(ptEntry, piStatus)) return -1;
+    if (dwWait != WAIT_OBJECT_0) {
       SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
       PrintLine("%s", kszStopTimeout);
     }
@@ -159,6 +173,11 @@ int32_t StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStatu
   tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
     SlotLockTimedOut(ptEntry, tSlot.ptDev->hXfer, kszSlotLockFailed, piStatus);
+    return -1;
+  }
+  // Teardown stops transfers and drops frames: no live run starts under it.
+  if (SlotTornDown(ptEntry, piStatus)) {
+    HandOverSlotLock(ptEntry, false);
     return -1;
   }
   bool bMarkedPending = false;

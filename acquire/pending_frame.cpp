@@ -36,6 +36,7 @@ bool LockCompletion(tGenieAcqEntry *ptEntry) {
  * place where the invariant's hold goes.  The caller holds the completion
  * lock and has seen the mark set. */
 void ClearPending(tGenieAcqEntry *ptEntry) {
+  DisarmFrameTrigger(ptEntry);
   AtomicStore(&ptEntry->bPending, kbNoFramePending);
   RELEASE_READ_LOCK(&ptEntry->lRWState);
 }
@@ -53,6 +54,12 @@ void DeliverCompletion(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) {
     pfnAcqDone(ptObj, AtomicLoad(&ptEntry->lUserVal));
     LeaveHostCallback(ptOuter);
   }
+  // A single frame, once told, is the host's again: a frame that lands
+  // after it (a second trigger, a camera that sent two) finds no object and
+  // is dropped.  The live object keeps taking frames until its stop.  This
+  // comes before the hold is dropped, so no new start can have attached
+  // its own object yet.
+  if (!IsLiveObject(ptGenie, ptObj)) ForgetFrameObject(ptEntry);
   ClearPending(ptEntry);
 }
 
@@ -69,6 +76,9 @@ bool TakeObject(tGenieAcqEntry *ptEntry, bool bForget, tAcqObject **pptObj) {
   if (!LockCompletion(ptEntry)) return false;
   *pptObj = AtomicLoad(&ptEntry->bPending) != 0 ? AtomicLoad(&ptEntry->ptAcqObj) : nullptr;
   if (*pptObj != nullptr || bForget) ForgetFrameObject(ptEntry);
+  // A trigger that comes from now on would re-arm the transfer that the
+  // forced completion stops.
+  if (*pptObj != nullptr) DisarmFrameTrigger(ptEntry);
   RELEASE_WRITE_LOCK(&ptEntry->lDoneLock);
   return true;
 }
@@ -92,6 +102,7 @@ void ResetFrameWords(tGenieAcqEntry *ptEntry) {
   AtomicStore(&ptEntry->lDoneLock, 0);
   ForgetFrameObject(ptEntry);
   AtomicStore(&ptEntry->bPending, kbNoFramePending);
+  AtomicStore(&ptEntry->lTrigArm, GENIE_TRIG_NONE);
 }
 
 void AttachFrameObject(tGenieAcqEntry *ptEntry, tAcqObject *ptObj) { AtomicStore(&ptEntry->ptAcqObj, ptObj); }
@@ -100,11 +111,30 @@ void ForgetFrameObject(tGenieAcqEntry *ptEntry) {
   AtomicStore(&ptEntry->ptAcqObj, static_cast<tAcqObject *>(nullptr));
 }
 
-void MarkFramePending(tGenieAcqEntry *ptEntry, int32_t lUserVal) {
+int32_t MarkFramePending(tGenieAcqEntry *ptEntry, int32_t lUserVal) {
   AtomicStore(&ptEntry->lUserVal, lUserVal);
+  // The count above the state bits wraps harmlessly: a token only has to
+  // differ from those of the few frames a start can overlap with.
+  const int32_t lToken = static_cast<int32_t>(
+      (static_cast<uint32_t>(AtomicLoad(&ptEntry->lTrigArm)) & ~static_cast<uint32_t>(GENIE_TRIG_STATE_MASK)) +
+      GENIE_TRIG_FRAME_STEP);
+  AtomicStore(&ptEntry->lTrigArm, lToken | GENIE_TRIG_STARTING);
   AtomicStore(&ptEntry->bPending, kbFramePending);
   KernelResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
+  return lToken;
 }
+
+void ArmFrameTrigger(tGenieAcqEntry *ptEntry, int32_t lToken) {
+  AtomicCompareExchange(&ptEntry->lTrigArm, lToken | GENIE_TRIG_STARTING, lToken | GENIE_TRIG_ARMED);
+}
+
+bool ClaimFrameTrigger(tGenieAcqEntry *ptEntry) {
+  const int32_t lSeen = AtomicLoad(&ptEntry->lTrigArm);
+  if ((lSeen & GENIE_TRIG_STATE_MASK) != GENIE_TRIG_ARMED) return false;
+  return AtomicCompareExchange(&ptEntry->lTrigArm, lSeen, (lSeen & ~GENIE_TRIG_STATE_MASK) | GENIE_TRIG_FIRED);
+}
+
+void DisarmFrameTrigger(tGenieAcqEntry *ptEntry) { AtomicFetchAnd(&ptEntry->lTrigArm, ~GENIE_TRIG_STATE_MASK); }
 
 void HandOverSlotLock(tGenieAcqEntry *ptEntry, bool bMarkedPending) {
   if (bMarkedPending) {
@@ -124,6 +154,8 @@ void _AcqFinished(tGenieAcqEntry *ptEntry) {
 }
 
 void ForceCompletion(tGenieAcqEntry *ptEntry, CORHANDLE hXfer) {
+  // Teardown has stopped the transfer and drops what is still pending.
+  if (AtomicLoad(&ptEntry->bTornDown) != 0) return;
   // The running live acquisition keeps its object and its transfer: its
   // frames go on landing in the live image until the live stop, which
   // forgets the object.  That the slot runs it cannot change meanwhile: a

@@ -81,12 +81,13 @@ void ProgramExposure(tCamSettings *ptSettings, tCamDev *ptDev, bool bLive, tGeni
   WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, kszFeatureExposureTime, TruncToInt32(dExposureUs));
 }
 
-/* Writes "TriggerEnable" when the wanted trigger differs from the cache,
- * and selects the default trigger source whenever the trigger is on. */
-void ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, CORHANDLE hAcqDevice,
-                     tGenie *ptGenie) {
+/* Writes "TriggerEnable" when the wanted trigger differs from the cache, or
+ * whatever the cache says when bUnknown, and selects the default trigger
+ * source whenever the trigger is on. */
+void ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, CORHANDLE hAcqDevice, tGenie *ptGenie,
+                    bool bUnknown) {
   const int32_t bTrigger = ptSettings->bTrigger;
-  if (bTrigger == AtomicLoad(&ptEntry->bTrigEnabled)) return;
+  if (!bUnknown && bTrigger == AtomicLoad(&ptEntry->bTrigEnabled)) return;
   AtomicStore(&ptEntry->bTrigEnabled, bTrigger);
   WriteFeatureMarkingError(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
   // The source is set even when the enable write failed: the camera may
@@ -116,6 +117,15 @@ void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
   tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
   const bool bLive = AtomicLoad(&ptGenie->bLive) != 0;
+  // After set-up the trigger cache says what set-up assumes, not what the
+  // camera has: a camera left triggered by an earlier run (or by its camera
+  // file) would make every plain frame time out.  So the first programming
+  // treats the camera as triggered (switching it off before any change) and
+  // writes the wanted trigger whatever the cache says; from then on the
+  // cache is the camera's.  Exposure, gain and black level keep set-up's
+  // assumption, which the camera file must make true: a camera without one
+  // of those features would otherwise fail a write that no host asked for.
+  const bool bUnknown = AtomicLoad(&ptEntry->bTrigUnknown) != 0;
 
   const bool bWriteGain = BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kiGainMin, kiGainMax);
   const bool bWriteBlack = BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kiBlackMin, kiBlackMax);
@@ -125,7 +135,7 @@ void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
       BoundIfChanged(&ptSettings->dExposure, ptDev->dExposureSent, kdExposureMinMs, kdExposureMaxMs) || bLive;
   const bool bWriteAny = bWriteGain || bWriteBlack || bWriteExposure;
 
-  if (AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
+  if (bUnknown || AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
     // A triggered camera is switched off before its parameters change, so
     // no frame is taken with half of them; with nothing to change it stays
     // armed and only the trigger itself is looked at.
@@ -145,5 +155,8 @@ void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
                              Clamp(TruncToInt32(ptSettings->dBlack), kiBlackMin, kiBlackMax));
   }
   if (bWriteExposure) ProgramExposure(ptSettings, ptDev, bLive, ptGenie);
-  ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie);
+  // Once the trigger has been switched off above, the cache is the
+  // camera's again and the wanted trigger goes out only if it is on.
+  ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie, bUnknown && !bWriteAny);
+  if (bUnknown) AtomicStore(&ptEntry->bTrigUnknown, 0);
 }

@@ -45,8 +45,14 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
   const CORHANDLE hXfer = tSlot.ptDev->hXfer;
 
   int32_t iResult = WaitOutPrevious(&tSlot, ptObj, piStatus);
+  if (SlotTornDown(ptEntry, piStatus)) return -1;
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
     SlotLockTimedOut(ptEntry, hXfer, kszSlotLockFailed, piStatus);
+    return -1;
+  }
+  // Teardown drops frames and stops transfers: none is started under it.
+  if (SlotTornDown(ptEntry, piStatus)) {
+    HandOverSlotLock(ptEntry, false);
     return -1;
   }
   // A single frame on the live camera ends the live acquisition first; its
@@ -62,7 +68,7 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
 
   AttachFrameObject(ptEntry, ptObj);
   _ProgramCamera(&tSlot, ptObj);
-  MarkFramePending(ptEntry, lUserVal);
+  const int32_t lFrame = MarkFramePending(ptEntry, lUserVal);
   // From here the frame owns one read hold on the slot; the frame callback
   // may complete it, and drop that hold, before CorXferStart returns.
   HandOverSlotLock(ptEntry, true);
@@ -76,6 +82,10 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
     ForceCompletion(ptEntry, hXfer);
     return -1;
   }
+  // Only a frame whose transfer has started may be fired by a trigger:
+  // one that came earlier would stop and re-arm the transfer under this
+  // start, and one of the two starts would be refused.
+  ArmFrameTrigger(ptEntry, lFrame);
   if (bWait != 0) iResult = _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus);
   return iResult;
 }

@@ -10,6 +10,7 @@
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
+#include "pending_frame.h"
 #include "slot_view.h"
 #include "status_printer.h"
 
@@ -22,18 +23,24 @@ constexpr int32_t kiTriggerFire = 1;
 /* Re-arms the slot's transfer for one frame, fires the software trigger,
  * waits for the frame and puts the trigger back as the cache has it.  Each
  * step runs only while all before it succeeded; the first failure is printed
- * and nothing is undone, so the camera stays as far as the run got. */
-void FireSoftwareTrigger(const tCamDev *ptDev, int32_t bTrigEnabled, uint32_t ulTimeoutMs) {
-  const CORHANDLE hXfer = ptDev->hXfer;
-  const CORHANDLE hAcqDevice = ptDev->hAcqDevice;
+ * and nothing is undone, so the camera stays as far as the run got.  A
+ * teardown that has begun meanwhile stopped the transfer for good: the run
+ * then ends before it would start it again, or once its wait has been
+ * ended by that stop, with GENIE_STATUS_TORN_DOWN. */
+void FireSoftwareTrigger(const tSlotView *ptSlot, int32_t bTrigEnabled, uint32_t ulTimeoutMs, int32_t *piStatus) {
+  const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
+  const CORHANDLE hAcqDevice = ptSlot->ptDev->hAcqDevice;
   CORSTATUS ulStatus = CorXferStop(hXfer);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
   if (ulStatus == 0) {
     ulStatus = WriteFeatureForStatus(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, kiTriggerSourceSoftware);
   }
+  if (ulStatus == 0 && SlotTornDown(ptSlot->ptEntry, piStatus)) return;
   if (ulStatus == 0) ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
   if (ulStatus == 0) ulStatus = WriteFeatureForStatus(hAcqDevice, kszFeatureTriggerSoftware, kiTriggerFire);
   if (ulStatus == 0) ulStatus = CorXferWait(hXfer, ulTimeoutMs);
+  // A wait that teardown ended by its stop: the camera is being released.
+  if (SlotTornDown(ptSlot->ptEntry, piStatus)) return;
   if (ulStatus == 0) {
     ulStatus = WriteFeatureForStatus(hAcqDevice, GENIE_FEATURE_TRIGGER_SOURCE, GENIE_TRIGGER_SOURCE_DEFAULT);
   }
@@ -52,16 +59,26 @@ bool TakeTriggerHold(int32_t *plWord) {
   return true;
 }
 
-/* The part of the export that runs under the slot's read hold. */
+/* The part of the export that runs under the slot's read hold.  Of the
+ * triggers that come for one pending frame only the first after its start
+ * fires it; the hold keeps the next frame from starting until this one's
+ * run has ended. */
 void TriggerPending(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
-  const tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
+  tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
+  if (SlotTornDown(ptEntry, piStatus)) return;
   const int32_t bTrigEnabled = AtomicLoad(&ptEntry->bTrigEnabled);
   if (AtomicLoad(&ptEntry->bPending) == 0 || bTrigEnabled == 0) {
     // No frame waits for a trigger on this camera.
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
     return;
   }
-  FireSoftwareTrigger(ptSlot->ptDev, bTrigEnabled, TimeoutMs(ptObj));
+  if (!ClaimFrameTrigger(ptEntry)) {
+    // Another trigger fired this frame already, its start has not yet
+    // started its transfer, or it is being completed by force.
+    SetStatus(piStatus, GENIE_STATUS_TRIGGER_NOT_ARMED);
+    return;
+  }
+  FireSoftwareTrigger(ptSlot, bTrigEnabled, TimeoutMs(ptObj), piStatus);
 }
 
 }  // namespace

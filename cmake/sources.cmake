@@ -56,7 +56,6 @@ set(fennick_platform_sources
 set(fennick_platform_sources_posix
   platform/posix/events.cpp
   platform/posix/field_services.cpp
-  platform/posix/interlocked.cpp
   platform/posix/performance_counter.cpp
   platform/posix/scheduling.cpp)
 set(fennick_platform_sources_win32

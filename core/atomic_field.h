@@ -20,4 +20,24 @@ inline void AtomicStore(T *pField, V tValue) {
   __atomic_store_n(pField, static_cast<T>(tValue), __ATOMIC_SEQ_CST);
 }
 
+/* Stores tDesired when the field holds tExpected; true when it did. */
+template <typename T, typename V, typename W>
+inline bool AtomicCompareExchange(T *pField, V tExpected, W tDesired) {
+  T tSeen = static_cast<T>(tExpected);
+  return __atomic_compare_exchange_n(pField, &tSeen, static_cast<T>(tDesired), false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_SEQ_CST);
+}
+
+/* Adds to the field and returns the new value. */
+template <typename T, typename V>
+inline T AtomicAdd(T *pField, V tDelta) {
+  return __atomic_add_fetch(pField, static_cast<T>(tDelta), __ATOMIC_SEQ_CST);
+}
+
+/* Keeps only the bits of the mask and returns the value the field had. */
+template <typename T, typename V>
+inline T AtomicFetchAnd(T *pField, V tMask) {
+  return __atomic_fetch_and(pField, static_cast<T>(tMask), __ATOMIC_SEQ_CST);
+}
+
 #endif

@@ -35,6 +35,10 @@ typedef struct tGenieAcqEntry {
   int32_t bTrigEnabled;  /* value last written to "TriggerEnable" */
   uint32_t hBuffer;      /* the slot's frame buffer */
   HANDLE hDoneEvent;     /* manual-reset event, set when a frame has landed */
+  int32_t lTrigArm;      /* whether the pending frame waits for its trigger (acquire/pending_frame.h) */
+  int32_t bTornDown;     /* 1 from the start of a teardown of the slot until the next set-up or open */
+  int32_t lCallbacksIn;  /* frame callbacks running on the slot, which teardown waits out */
+  int32_t bTrigUnknown;  /* 1 after set-up, until "TriggerEnable" has been written to the camera */
 } tGenieAcqEntry;
 
 extern tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];

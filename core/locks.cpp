@@ -36,7 +36,7 @@ void GetReadLockSlow(int32_t *plWord, LONG lIncremented, bool bPastWaitingWriter
   }
 }
 
-int32_t GetWriteLockSlow(int32_t *plWord) {
+int32_t GetWriteLockWithin(int32_t *plWord, double dTimeoutUs) {
   bool bMarked = false;
   // The mark goes on at once, so readers stop arriving during the first
   // yield already.
@@ -45,13 +45,18 @@ int32_t GetWriteLockSlow(int32_t *plWord) {
   for (;;) {
     KernelSwitchToThread();
     // The time is checked after each yield and before the next attempt, so
-    // no attempt is made once the second has run out.
-    if (_MicroClock() - dStart > GENIE_WRITE_LOCK_TIMEOUT_US) {
+    // no attempt is made once the time has run out.
+    if (_MicroClock() - dStart > dTimeoutUs) {
       // The word goes back to the holds and readers it has now.
       if (bMarked) InterlockedExchangeAdd(LockWordOf(plWord), -GENIE_WAIT_MARK);
-      PrintLine("%s", GENIE_WRITE_LOCK_TIMEOUT_LINE);
       return 0;
     }
     if (TryWriteOrMark(plWord, &bMarked)) return 1;
   }
+}
+
+int32_t GetWriteLockSlow(int32_t *plWord) {
+  if (GetWriteLockWithin(plWord, GENIE_WRITE_LOCK_TIMEOUT_US)) return 1;
+  PrintLine("%s", GENIE_WRITE_LOCK_TIMEOUT_LINE);
+  return 0;
 }

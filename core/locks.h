@@ -101,6 +101,12 @@ inline void RELEASE_READ_LOCK(int32_t *plWord) { InterlockedDecrement(LockWordOf
  * the time-out, having printed the time-out line; the word is then left as
  * the other holders have it.  The uncontended path reads no time. */
 int32_t GetWriteLockSlow(int32_t *plWord);
+
+/* The write lock as GET_WRITE_LOCK takes it, with a time-out of the
+ * caller's and without the time-out line: 1 when it is held, 0 when the
+ * time ran out, the word then left as the other holders have it.  For
+ * teardown, which waits longer for the calls it has woken to leave. */
+int32_t GetWriteLockWithin(int32_t *plWord, double dTimeoutUs);
 inline int32_t GET_WRITE_LOCK(int32_t *plWord) {
   if (InterlockedCompareExchange(LockWordOf(plWord), GENIE_WRITE_MARK, 0) == 0) return 1;
   return GetWriteLockSlow(plWord);

@@ -49,11 +49,18 @@ extern "C" {
 #define GENIE_STATUS_NO_SLOT 0x1000        /* camera maps to no open slot */
 #define GENIE_STATUS_LIVE 0x100000         /* object is the live acquisition's, or a live acquisition runs */
 #define GENIE_STATUS_IN_CALLBACK 0x200000  /* called from inside the completion callback */
+#define GENIE_STATUS_TRIGGER_NOT_ARMED 0x400000 /* trigger: the pending frame was fired already, or not yet started */
+#define GENIE_STATUS_TORN_DOWN 0x800000    /* ztGenieTearDown ran while the call waited or came in */
 
 /* State word of ztGenieAcquireStatus. */
 #define GENIE_STATE_IDLE 0
 #define GENIE_STATE_LIVE 1
 #define GENIE_STATE_PENDING 4
+
+/* Pixel formats of the frame buffers: tGenie.lBufFormat, which set-up reads
+ * from the cameras.  They set the bytes per pixel of tImageDesc.iRowLen. */
+#define GENIE_BUF_FORMAT_MONO8 0x00010001  /* 8-bit monochrome: one byte per pixel */
+#define GENIE_BUF_FORMAT_MONO16 0x00010002 /* 16-bit monochrome: two bytes per pixel, little-endian */
 
 /* Host records.  The host allocates and owns them, zero-filled: the library
  * reads and writes only the fields named here, every abHost... byte is the
@@ -81,16 +88,37 @@ typedef struct tLiveView {
 } tLiveView;
 
 /* Where a frame goes.  Read afresh for every landed frame, on the camera
- * library's thread: iRows rows of iRowLen bytes (8-bit pixels; wider
- * pixels are copied byte for byte) to pPixels + iFirstRow * iPitch, iPitch
- * bytes apart.  iPitch equal to iRowLen reads the frame in one piece.
- * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0; a negative
- * iRowLen, or a read that fails, sets lError of the record to -1. */
+ * library's thread.  Frame row i (i = 0 .. iRows - 1) is copied to
+ * pPixels + (iFirstRow + i) * iPitch, iRowLen bytes of it; iPitch equal to
+ * iRowLen reads the first iRows * iRowLen bytes of the frame in one piece.
+ * iRowLen counts bytes: a 16-bit camera (lBufFormat GENIE_BUF_FORMAT_MONO16)
+ * has two bytes per pixel, so a whole row is twice its width.
+ *
+ * Image memory.  The descriptor has no size field, so the library cannot
+ * check the host's memory against it: with iPitch 0 or more the memory
+ * must hold (iFirstRow + iRows - 1) * iPitch + iRowLen bytes from pPixels;
+ * with a negative iPitch (a bottom-up image) iFirstRow * iPitch + iRowLen
+ * bytes.  Size it per camera from atCamInfo[slot].iWidth and iHeight, not
+ * from set-up's *piWidth and *piHeight (one camera's size).  For example,
+ * a 640 x 480 8-bit camera below 10 rows of the host's own, 1024 bytes a
+ * row: iRowLen 640, iRows 480, iPitch 1024, iFirstRow 10, and
+ * (10 + 480 - 1) * 1024 + 640 = 501376 bytes; the same image bottom-up:
+ * iPitch -1024, iFirstRow -479, 479 * 1024 + 640 bytes.
+ *
+ * Nothing is read for a null pPixels, iRows <= 0 or iRowLen 0.  The copy
+ * reads nothing and sets lError of the record to -1 for a negative iRowLen,
+ * and for a descriptor any of whose rows would start before pPixels or end
+ * beyond the address space or more than 2^31 - 1 bytes from pPixels (a
+ * negative iFirstRow with a positive iPitch, for instance).  A descriptor
+ * larger than the frame (more rows than the camera's height, or longer
+ * rows) fails the copy too, lError -1: row by row, the rows the frame has
+ * are copied; a read in one piece that the camera library refuses copies
+ * nothing.  The completion callback comes all the same. */
 typedef struct tImageDesc {
   uint8_t abHost00[28];
   uint8_t *pPixels;  /* +28 start of the host's image memory */
   uint8_t abHost32[4];
-  int32_t iRowLen;   /* +36 bytes copied per row (one byte per pixel) */
+  int32_t iRowLen;   /* +36 bytes copied per row (pixels times bytes per pixel) */
   int32_t iRows;     /* +40 rows copied */
   int32_t iPitch;    /* +44 bytes from one destination row to the next */
   uint8_t abHost48[12];
@@ -101,12 +129,18 @@ typedef struct tImageDesc {
  * start program the camera from them, but write only what differs from
  * what the camera last got; exposure, gain and black level outside their
  * ranges are bounded in place, so the host reads back what was programmed.
- * dTimeout governs every wait for this object's frames. */
+ * dTimeout governs every wait for this object's frames: dTimeout * 1000.0
+ * milliseconds, truncated toward zero to 32 bits (2.5 waits 2500 ms,
+ * 0.0009 waits 0 ms).  0 does not wait: a frame not yet landed times out at
+ * once.  Beyond the 32-bit range the wait is held at 2147483647 ms.  A
+ * negative dTimeout is passed on as its 32-bit pattern: -0.001 is the
+ * endless wait 0xFFFFFFFF, -1.0 a wait of 2^32 - 1000 ms (49.7 days), so
+ * a wait for a frame that never comes does not return. */
 typedef struct tCamSettings {
   uint8_t abHost000[8];
   int16_t nHostCam;      /* +8 host camera number, index into aiCamMap */
   uint8_t abHost010[6];
-  double dTimeout;       /* +16 seconds; waits last dTimeout * 1000.0 ms, truncated */
+  double dTimeout;       /* +16 seconds; waits last dTimeout * 1000.0 ms, truncated; negative: no end */
   uint8_t abHost024[4];
   int32_t bTrigger;      /* +28 wanted "TriggerEnable" */
   uint8_t abHost032[48];
@@ -144,7 +178,13 @@ typedef struct tAcqObject {
  * export's own locks.  So it must return quickly (another completer of the
  * same camera spins meanwhile, and prints "_AcqFinished failed" after 1 s)
  * and must not wait for other host threads.  From inside it,
- * ztGenieAcquireStatus and ztGenieTriggerAsyncAcquire work; ztGenieAcquire,
+ * ztGenieAcquireStatus works (the camera being completed reads
+ * GENIE_STATE_PENDING); ztGenieTriggerAsyncAcquire fires another camera's
+ * frame and returns 0 with GENIE_STATUS_TRIGGER_REFUSED for the camera
+ * being completed; while a writer holds the record or the camera (a live
+ * start or stop, set-up, teardown or the camera order: inside the
+ * completion a live stop forces, for one) it returns 0 with
+ * GENIE_STATUS_IN_CALLBACK at once, firing nothing; ztGenieAcquire,
  * ztGenieWaitAcquire and ztGenieLiveAcquire are refused at once with -1 and
  * status GENIE_STATUS_IN_CALLBACK (0x200000); ztGenieSetup returns -1, and
  * ztGenieTearDown and _ztGenieOrder return 0 and do nothing but print one
@@ -174,7 +214,12 @@ typedef struct tCamDev {
 
 /* The context record: 720 bytes the host allocates zero-filled (its lock
  * word lRWState 0 means free), with pfnAcqDone set, and hands to every
- * export.  Set-up fills it; the host reads it (the cameras found, the
+ * export.  A record not zero-filled before its first set-up (a debug
+ * heap's 0xCD bytes) looks locked: set-up waits 1 s, prints
+ * "  GET_WRITE_LOCK: Timeout" and returns -1.  For example:
+ *   tGenie *ptGenie = (tGenie *)calloc(1, sizeof(tGenie));
+ *   ptGenie->pfnAcqDone = OnDone;
+ *   ztGenieSetup(0, &iWidth, &iHeight, ptGenie);  Set-up fills it; the host reads it (the cameras found, the
  * camera map, lError) and writes only pfnAcqDone, and nothing while set-up,
  * teardown or the camera order run.  One record per process is in use:
  * the library's per-camera table follows the record set up last. */
@@ -193,7 +238,7 @@ typedef struct tGenie {
   uint32_t hSysServer;              /* +72 the system server */
   tCamInfo atCamInfo[GENIE_MAX_CAMS];  /* +76 the cameras found */
   uint32_t ahServer[GENIE_MAX_CAMS];   /* +364 server of each slot's camera */
-  int32_t lBufFormat;                  /* +396 pixel format of every frame buffer */
+  int32_t lBufFormat;                  /* +396 pixel format of every frame buffer, GENIE_BUF_FORMAT_... */
   tCamDev atCamDev[GENIE_MAX_CAMS];    /* +400 device state of each slot */
 } tGenie;
 
@@ -210,7 +255,13 @@ typedef struct tGenie {
  * camera number k to slot k.  Call it once on a fresh record, or after
  * ztGenieTearDown, before any other export.  lUnused is not read.
  * *piWidth and *piHeight get the size of the camera on the highest server
- * (null pointers are not written).
+ * only (null pointers are not written): the cameras may differ, so size
+ * each camera's image from atCamInfo[aiCamMap[nHostCam]] (see tImageDesc).
+ * Set-up assumes that the camera file leaves each camera at exposure
+ * 16.384 ms, gain factor 1.0 and black level 0; whether a camera was left
+ * triggered it does not assume: the first ztGenieAcquire or live start on
+ * each camera after set-up writes "TriggerEnable" (off, or on as its object
+ * asks).
  * Result: 0, the record set up (lMagic GENIE_MAGIC); 8 for a null ptGenie;
  * -1 when the record's lock was not had within 1 s, when no camera is
  * connected ("No Genie cameras connected"), or when a camera-library call
@@ -232,14 +283,22 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWi
  * GENIE_STATUS_NO_SLOT until the next set-up or camera order.  A null
  * ptGenie: nothing.
  *
- * After it returns, having had the record's lock (it printed no
- * "GET_WRITE_LOCK" line), no export of another thread is inside the record,
- * no frame is pending, no call of the completion function follows and no
- * camera-library object of the record is open.  If it went on without the
- * lock, because a call held the record for over a second, a call still
- * running may yet complete its frame, and call the completion function,
- * after teardown has returned: a host that frees its objects after teardown
- * lets its own calls return first. */
+ * Before it takes the record's lock it wakes every call that waits: a wait
+ * for a frame (ztGenieAcquire, ztGenieWaitAcquire), a live stop and the
+ * trigger's own waits return promptly, whatever their timeout (the endless
+ * one included), with -1 and GENIE_STATUS_TORN_DOWN, and complete nothing;
+ * calls that come in meanwhile are refused the same way.  When calls still
+ * hold the record after its second, it stops what runs and wakes them once
+ * more, then waits up to 5 s more for them to leave, and only then goes on
+ * without the lock, printing "ztGenieTearDown: calls still inside the
+ * record after 5000 ms; going on".  It also waits, up to 5 s, for frame
+ * callbacks still running on the camera library's thread.
+ * When it returns, no completion callback runs or will run, no frame will
+ * be written into the host's memory, and no camera-library object of the
+ * record is open: the host may free its objects and images.  Only when one
+ * of the two 5 s waits ran out (it printed its line: a call or a completion
+ * callback of the host's that does not return) does that promise not hold
+ * for the call that stayed. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTearDown(tGenie *ptGenie);
 /* _ztGenieOrder: chooses which cameras are open and which slot each host
  * camera number uses.  atOrder holds eight tCamInfo entries; entry j wants
@@ -274,10 +333,12 @@ FENNICK_EXPORT int32_t FENNICK_CDECL _ztGenieOrder(tGenie *ptGenie, const tCamIn
  * GENIE_STATUS_IN_CALLBACK (called from inside the completion callback).
  * Every acquisition that reached its start is completed exactly once, also
  * when the start failed (its status printed, result -1).
- * ptObj, its records and its image memory must stay valid until the next
- * acquisition on the same camera has started with another object, or until
- * ztGenieTearDown has returned: the library keeps the object of each
- * camera's last acquisition and a frame that lands late is copied into it.
+ * GENIE_STATUS_TORN_DOWN (ztGenieTearDown ran meanwhile: nothing started,
+ * or the wait woken; the frame is dropped, result -1).
+ * ptObj, its records and its image memory must stay valid until its
+ * completion callback has been called and this call has returned: once a
+ * single frame has been completed the library forgets its object, and a
+ * frame that lands after the completion is dropped, never copied into it.
  * lError of the record is set to -1 when a feature write or a frame copy
  * fails, and never cleared by the library. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t *piStatus,
@@ -290,7 +351,9 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquire(tAcqObject *ptObj, int32_t b
  * GENIE_STATUS_LIVE (ptObj is the running live acquisition's object, which
  * is never waited for), GENIE_STATUS_TIMEOUT (the camera library's wait
  * timed out, result -1, or the done event did not come, result 0; the
- * frame is completed by force on this thread), GENIE_STATUS_IN_CALLBACK.
+ * frame is completed by force on this thread), GENIE_STATUS_IN_CALLBACK,
+ * GENIE_STATUS_TORN_DOWN (woken by ztGenieTearDown, result -1; the frame
+ * is dropped).
  * Another camera-library failure of the wait is printed and gives -1 with
  * status 0; the frame then stays pending.  With nothing pending it returns
  * 0 once a transfer still running has ended (up to dTimeout). */
@@ -324,9 +387,11 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieAcquireStatus(tAcqObject *ptObj, int
  * GENIE_STATUS_NOT_SET_UP, GENIE_STATUS_NO_SLOT, GENIE_STATUS_TIMEOUT (a
  * lock not had in 1 s; at a stop, no frame ever landed, result 0, or the
  * camera library's wait timed out, result -1), GENIE_STATUS_LIVE (a start
- * while a live acquisition runs), GENIE_STATUS_IN_CALLBACK.  A single
- * frame on the live camera (ztGenieAcquire) stops the live run first.  The
- * live object must stay valid as ztGenieAcquire's does. */
+ * while a live acquisition runs), GENIE_STATUS_IN_CALLBACK,
+ * GENIE_STATUS_TORN_DOWN (a start while ztGenieTearDown runs, or a stop
+ * woken by it, result -1).  A single frame on the live camera
+ * (ztGenieAcquire) stops the live run first.  The live object must stay
+ * valid until the stop (or teardown) has returned. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal,
                                                         int32_t *piStatus, tGenie *ptGenie);
 /* ztGenieTriggerAsyncAcquire: fires, by software, the frame that
@@ -336,12 +401,20 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieLiveAcquire(tAcqObject *ptObj, int32
  * completes as any other, through the completion callback on the camera
  * library's thread, possibly before this returns; ztGenieWaitAcquire waits
  * for it.  Blocks for two transfer waits, each up to ptObj's timeout.
+ * One trigger fires one frame: of the triggers that come for a pending
+ * frame, only the first after ztGenieAcquire has started its transfer
+ * fires it; the others answer at once, touching no transfer.
  * Result: -1 with status GENIE_STATUS_NO_SLOT_TRIGGER (1) for a record null
  * or not set up; 0 in every other case.  Status: GENIE_STATUS_NO_SLOT_TRIGGER
  * (no open slot), GENIE_STATUS_TRIGGER_REFUSED (the camera runs live, no
- * frame is pending on it, or its trigger is not enabled), 0 otherwise, also
- * when a camera-library call failed (printed).  Works from inside the
- * completion callback. */
+ * frame is pending on it, or its trigger is not enabled),
+ * GENIE_STATUS_TRIGGER_NOT_ARMED (the pending frame was fired by another
+ * trigger already, its start has not yet started its transfer, or it is
+ * being completed by force), GENIE_STATUS_IN_CALLBACK (from inside the
+ * completion callback while a writer holds the record or the camera),
+ * GENIE_STATUS_TORN_DOWN (ztGenieTearDown runs), 0 otherwise, also when a
+ * camera-library call failed (printed).  Works from inside the completion
+ * callback. */
 FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieTriggerAsyncAcquire(tAcqObject *ptObj, tGenie *ptGenie, int32_t *piStatus);
 
 #ifdef __cplusplus

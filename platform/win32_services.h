@@ -45,10 +45,6 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 #  define WAIT_TIMEOUT 0x00000102u
 #  define WAIT_FAILED 0xFFFFFFFFu
 
-LONG InterlockedIncrement(LONG volatile *plAddend);
-LONG InterlockedDecrement(LONG volatile *plAddend);
-LONG InterlockedCompareExchange(LONG volatile *plDest, LONG lExchange, LONG lComparand);
-LONG InterlockedExchangeAdd(LONG volatile *plAddend, LONG lValue);
 BOOL SwitchToThread(void);
 void Sleep(DWORD dwMilliseconds);
 
@@ -64,6 +60,8 @@ BOOL CloseHandle(HANDLE hObject);
 #  ifdef __cplusplus
 }
 #  endif
+
+#  include "posix/interlocked.h"
 
 #endif /* _WIN32 */
 

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev libstb-dev
   clang libclang-rt-14-dev llvm lld
   libaravis-dev libusb-1.0-0-dev aravis-tools aravis-tools-cli iproute2
-  clang-tools-14 pkg-config
+  clang-tools-14 pkg-config gdb
   python3 python3-matplotlib
 )
 

@@ -58,6 +58,10 @@ bool ResetTables(tGenie *ptGenie) {
     AtomicStore(&ptEntry->ptGenie, ptGenie);
     ResetFrameWords(ptEntry);
     AtomicStore(&ptEntry->bTrigEnabled, 0);
+    // Whether a camera was left triggered, by the last host or by its
+    // camera file, is not known: the first programming writes the trigger.
+    AtomicStore(&ptEntry->bTrigUnknown, 1);
+    AtomicStore(&ptEntry->bTornDown, 0);
     AtomicStore(&ptEntry->hBuffer, 0u);
     // A slot can still have an event: set-up called again without a
     // teardown, or a camera order that made one for a slot it then failed
@@ -241,7 +245,11 @@ int32_t SetupRecord(int32_t lUnused, int32_t *piWidth, int32_t *piHeight, tGenie
   // goes first, as teardown would release it, or the new handles would be
   // stored over the old ones and a running live transfer would go on.
   AtomicStore(&ptGenie->lMagic, 0);
-  if (RecordHoldsCameras(ptGenie)) ReleaseRecord(ptGenie, kszSetup);
+  if (RecordHoldsCameras(ptGenie)) {
+    tTeardownMarks tMarks;
+    QuiesceRecord(ptGenie, &tMarks);
+    ReleaseRecord(ptGenie, kszSetup);
+  }
   AtomicStore(&ptGenie->ptLiveObj, static_cast<tAcqObject *>(nullptr));
   AtomicStore(&ptGenie->iLiveCam, GENIE_EMPTY_SLOT);
   AtomicStore(&ptGenie->bLive, 0);

@@ -43,11 +43,39 @@ void DisconnectSlotTransfer(CORHANDLE hXfer);
  * record never set up, or torn down, holds none, whatever its memory says. */
 bool RecordHoldsCameras(const tGenie *ptGenie);
 
-/* What teardown does under its lock, without its closing line: stops what
- * runs, releases every open slot's transfer, buffer and device, closes the
- * eight done events, clears bLive and drops every pending frame without
- * calling the host.  szCaller names the caller in the message of a
- * completion-lock time-out. */
+/* How long teardown waits, after its record lock's second, for the calls
+ * it has woken to leave the record, and for the frame callbacks still
+ * running to end.  A woken call leaves once its camera-library call
+ * returns from the stopped transfer; what can keep it longer is a
+ * completion callback of the host's that it is running, which the host
+ * must keep short: five seconds covers any callback that does real work
+ * (saving an image, say) and still lets a hung one end teardown.  A test
+ * build may shorten it, as it may the write-lock limit. */
+#ifndef GENIE_TEARDOWN_LEAVE_MS
+#  define GENIE_TEARDOWN_LEAVE_MS 5000u
+#endif
+
+/* What teardown found of each slot before it woke the waiters. */
+typedef struct tTeardownMarks {
+  bool abOutstanding[GENIE_MAX_CAMS]; /* the done event was reset: a frame may still come */
+} tTeardownMarks;
+
+/* The first step of a teardown, and of a set-up of a record still set up,
+ * before the record's lock: marks every slot torn down, so frames that
+ * land are dropped, triggers fire nothing and waits return
+ * GENIE_STATUS_TORN_DOWN; notes in ptMarks which slots have a frame
+ * outstanding; sets every done event, waking the waits on them; and stops
+ * the live transfer, the transfers of pending frames and those of the
+ * outstanding ones, ending the transfer waits.  Set-up and the opening of
+ * a slot by the camera order clear the mark. */
+void QuiesceRecord(tGenie *ptGenie, tTeardownMarks *ptMarks);
+
+/* What teardown does after QuiesceRecord and its lock, without its closing
+ * line: waits for the frame callbacks still running (up to
+ * GENIE_TEARDOWN_LEAVE_MS), releases every open slot's transfer, buffer
+ * and device, closes the eight done events, clears bLive and drops every
+ * pending frame without calling the host.  szCaller names the caller in
+ * its messages. */
 void ReleaseRecord(tGenie *ptGenie, const char *szCaller);
 
 /* Results of opening a slot, as _OpenSlot returns them. */

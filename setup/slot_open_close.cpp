@@ -16,6 +16,11 @@
 #include "slot_view.h"
 #include "status_printer.h"
 
+// The host sizes its images from the formats fennick.h names; they are the
+// camera library's, which lBufFormat carries unchanged into every buffer.
+static_assert(GENIE_BUF_FORMAT_MONO8 == CORSIM_FORMAT_MONO8 && GENIE_BUF_FORMAT_MONO16 == CORSIM_FORMAT_MONO16,
+              "the buffer formats of the public header are the camera library's");
+
 int32_t OpenSlotObjects(const tSlotView *ptSlot, tMissingDevice eMissing) {
   tGenie *ptGenie = ptSlot->ptGenie;
   tCamDev *ptDev = ptSlot->ptDev;
@@ -110,6 +115,8 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
     if (hEvent == nullptr) return -1;
     AtomicStore(&ptEntry->hDoneEvent, hEvent);
   }
+  // A slot opened again after a teardown takes frames and waits again.
+  AtomicStore(&ptEntry->bTornDown, 0);
 
   const int32_t iOpened = OpenSlotObjects(&tSlot, kMissingDeviceReported);
   if (iOpened != GENIE_SLOT_OPENED) return iOpened;

@@ -1,19 +1,29 @@
 /* TearDownRecord, the body of ztGenieTearDown: releases every slot's
  * transfer, frame buffer and device and the eight done events.  It always
- * completes and returns 0; without the record's write lock after its time-out
- * it goes on all the same.  Set-up runs the same release on a record that is
- * still set up.
+ * completes and returns 0.  Set-up runs the same release on a record that
+ * is still set up.
  *
- * Before it releases anything it stops a running live transfer, the
- * transfer of every pending frame and every transfer still armed for a
- * frame that was completed by force without landing, so that no frame lands
- * in a buffer being freed and the camera library is not asked to disconnect
- * a running transfer.  With nothing running it makes no call beyond the
+ * Teardown first marks every slot torn down, wakes every waiter and stops
+ * what runs: from then on a trigger fires nothing, a start starts nothing,
+ * and a wait that wakes (or that comes) returns GENIE_STATUS_TORN_DOWN
+ * without completing its frame.  Then it takes the record's write lock.  When that
+ * fails within its second, it stops what runs and wakes the waiters again,
+ * and waits for the calls still inside the record to leave, up to
+ * GENIE_TEARDOWN_LEAVE_MS; only when they do not does it go on without the
+ * lock, with one line that says so.  Before it releases anything it stops
+ * a running live transfer, the transfer of every pending frame and every
+ * transfer still armed for a frame that was completed by force without
+ * landing, so that no frame lands in a buffer being freed and the camera
+ * library is not asked to disconnect a running transfer, and it waits for
+ * the frame callbacks still running on the slots.  So when it returns no
+ * completion callback runs or will run and no frame is written into the
+ * host's memory.  With nothing running it makes no call beyond the
  * releases.  A refused disconnect is printed once and the releases go on. */
 #include "atomic_field.h"
 #include "diagnostics.h"
 #include "genie.h"
 #include "host_callback.h"
+#include "kernel_calls.h"
 #include "locks.h"
 #include "pending_frame.h"
 #include "setup_entry.h"
@@ -22,10 +32,14 @@
 
 namespace {
 
+constexpr char kszTearDown[] = "ztGenieTearDown";
+
 bool SlotOpen(const tGenie *ptGenie, int32_t s) { return AtomicLoad(&ptGenie->atCamDev[s].bOpen) == 1; }
 
-/* Stops what is running on the slots that are about to be released. */
-void StopRunningTransfers(tGenie *ptGenie) {
+/* Stops what is running on the slots that are about to be released: the
+ * live transfer, the transfer of a pending frame, and the transfers that
+ * ptMarks found with a frame outstanding. */
+void StopRunningTransfers(tGenie *ptGenie, const tTeardownMarks *ptMarks) {
   int32_t iLiveSlot = GENIE_EMPTY_SLOT;
   if (AtomicLoad(&ptGenie->bLive) != 0) {
     tSlotView tLive;
@@ -38,12 +52,50 @@ void StopRunningTransfers(tGenie *ptGenie) {
     if (s == iLiveSlot || !SlotOpen(ptGenie, s)) continue;
     const tSlotView tSlot = SlotAt(ptGenie, s);
     const tGenieAcqEntry *ptEntry = tSlot.ptEntry;
-    if (AtomicLoad(&ptEntry->bPending) == 0 && !FrameOutstanding(ptEntry)) continue;
+    if (AtomicLoad(&ptEntry->bPending) == 0 && !ptMarks->abOutstanding[s]) continue;
     StopSlotTransfer(&tSlot, AtomicLoad(&ptEntry->ptAcqObj));
   }
 }
 
+/* Sets every slot's done event, so that a wait on it returns and finds
+ * its slot torn down.  The events stay open until the release closes them,
+ * after the waiters have left. */
+void WakeWaiters(void) {
+  for (tGenieAcqEntry &tEntry : tGenieAcq) {
+    const HANDLE hEvent = AtomicLoad(&tEntry.hDoneEvent);
+    if (hEvent != nullptr) KernelSetEvent(hEvent);
+  }
+}
+
+/* Waits until no frame callback runs on any slot, up to the time-out; the
+ * slots' objects are forgotten, so a callback that comes later copies and
+ * completes nothing.  False when one still runs at the end. */
+bool WaitForCallbacksToLeave(void) {
+  const double dStart = _MicroClock();
+  for (const tGenieAcqEntry &tEntry : tGenieAcq) {
+    while (AtomicLoad(&tEntry.lCallbacksIn) != 0) {
+      if (_MicroClock() - dStart > GENIE_TEARDOWN_LEAVE_MS * GENIE_US_PER_MS) return false;
+      KernelSwitchToThread();
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void QuiesceRecord(tGenie *ptGenie, tTeardownMarks *ptMarks) {
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+    tGenieAcqEntry *ptEntry = &tGenieAcq[s];
+    // Read before any waiter is woken: the done event of a frame that was
+    // completed by force without landing is still reset.
+    ptMarks->abOutstanding[s] =
+        SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->bPending) == 0 && FrameOutstanding(ptEntry);
+    AtomicStore(&ptEntry->bTornDown, 1);
+    DisarmFrameTrigger(ptEntry);
+  }
+  WakeWaiters();
+  StopRunningTransfers(ptGenie, ptMarks);
+}
 
 bool RecordHoldsCameras(const tGenie *ptGenie) {
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
@@ -65,7 +117,12 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
   // not count, the camera order can open their slots above iNumCams, and
   // the loop below closes every slot, so such a slot would otherwise leak
   // for good.  It also means a damaged iNumCams is never used as an index.
-  StopRunningTransfers(ptGenie);
+  // Frames that land from here on find no object; then the callbacks still
+  // at work are waited out.
+  for (tGenieAcqEntry &tEntry : tGenieAcq) ForgetFrameObject(&tEntry);
+  if (!WaitForCallbacksToLeave()) {
+    PrintLine("%s: a frame callback still runs after %u ms; going on\n", szCaller, GENIE_TEARDOWN_LEAVE_MS);
+  }
 
   // Each kind of release runs over all slots before the next kind starts:
   // every transfer is disconnected before the first one is freed.
@@ -93,12 +150,24 @@ int32_t TearDownRecord(tGenie *ptGenie) {
   // From inside the completion callback teardown would free the transfer
   // that is calling back and wait for what waits for this callback.
   if (InHostCallback()) {
-    PrintRefusedInCallback("ztGenieTearDown");
+    PrintRefusedInCallback(kszTearDown);
     return 0;
   }
-  const int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
-  if (!bLocked) PrintLine("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
-  ReleaseRecord(ptGenie, "ztGenieTearDown");
+  tTeardownMarks tMarks;
+  QuiesceRecord(ptGenie, &tMarks);
+  int32_t bLocked = GET_WRITE_LOCK(&ptGenie->lRWState);
+  if (!bLocked) {
+    PrintLine("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
+    // A call that still holds the record may have started a frame or a
+    // live run, or reset a done event, just before it saw the mark.
+    StopRunningTransfers(ptGenie, &tMarks);
+    WakeWaiters();
+    bLocked = GetWriteLockWithin(&ptGenie->lRWState, GENIE_TEARDOWN_LEAVE_MS * GENIE_US_PER_MS);
+    if (!bLocked) {
+      PrintLine("%s: calls still inside the record after %u ms; going on\n", kszTearDown, GENIE_TEARDOWN_LEAVE_MS);
+    }
+  }
+  ReleaseRecord(ptGenie, kszTearDown);
   if (bLocked) RELEASE_WRITE_LOCK(&ptGenie->lRWState);
   PrintLine("ztGenieTearDown complete\n");
   return 0;

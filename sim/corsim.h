@@ -263,10 +263,23 @@ CORAPI_DECL const uint8_t *CorSimBufferBytes(CORHANDLE hBuffer, uint32_t *pulSiz
 
 /* ---------------------------------------------------------------------------
  * Status texts.  CorManGetStatusTextEx gives, for a status without texts of
- * its own, ID "0x%08X" of the status, Info "simulated camera-library status",
- * Level "Error" and Module "CorSim".  Texts set here replace those four; a
- * null text counts as "".  Texts longer than CORSIM_STATUS_TEXT_SIZE - 1
- * bytes are cut. */
+ * its own, ID "0x%08X" of the status, Level "Error", Module "CorSim" and an
+ * Info text that says what happened, for the statuses above:
+ *   CORSIM_STATUS_INVALID_HANDLE   "invalid handle"
+ *   CORSIM_STATUS_INVALID_ARGUMENT "invalid argument"
+ *   CORSIM_STATUS_OUT_OF_RANGE     "out of range"
+ *   CORSIM_STATUS_UNKNOWN_FEATURE  "no such feature"
+ *   CORSIM_STATUS_WRONG_SIZE       "wrong size"
+ *   CORSIM_STATUS_DEVICE_OPEN      "device busy"
+ *   CORSIM_STATUS_NOT_CONNECTED    "not connected"
+ *   CORSIM_STATUS_TRANSFER_BUSY    "busy"
+ *   CORSIM_STATUS_NOT_READY        "not ready"
+ *   CORSIM_STATUS_INJECTED         "injected failure"
+ *   CORSIM_STATUS_RESOURCES        "out of resources"
+ *   CORSIM_STATUS_TIMEOUT          "time-out"
+ * and "simulated camera-library status" for any other status.  Texts set
+ * here replace those four; a null text counts as "".  Texts longer than
+ * CORSIM_STATUS_TEXT_SIZE - 1 bytes are cut. */
 #define CORSIM_STATUS_TEXT_SIZE 256u
 CORAPI_DECL CORSTATUS CorSimSetStatusText(CORSTATUS ulStatus, const char *szId, const char *szInfo, const char *szLevel,
                                           const char *szModule);

@@ -9,11 +9,38 @@
 
 namespace {
 
+// What each of the simulator's own statuses means, in the words a person
+// reading a log would search for; any other status keeps the general text.
+struct tStatusInfo {
+  CORSTATUS ulStatus;
+  const char *szInfo;
+};
+constexpr tStatusInfo katStatusInfo[] = {
+    {CORSIM_STATUS_INVALID_HANDLE, "invalid handle"},
+    {CORSIM_STATUS_INVALID_ARGUMENT, "invalid argument"},
+    {CORSIM_STATUS_OUT_OF_RANGE, "out of range"},
+    {CORSIM_STATUS_UNKNOWN_FEATURE, "no such feature"},
+    {CORSIM_STATUS_WRONG_SIZE, "wrong size"},
+    {CORSIM_STATUS_DEVICE_OPEN, "device busy"},
+    {CORSIM_STATUS_NOT_CONNECTED, "not connected"},
+    {CORSIM_STATUS_TRANSFER_BUSY, "busy"},
+    {CORSIM_STATUS_NOT_READY, "not ready"},
+    {CORSIM_STATUS_INJECTED, "injected failure"},
+    {CORSIM_STATUS_RESOURCES, "out of resources"},
+    {CORSIM_STATUS_TIMEOUT, "time-out"},
+};
 constexpr char kszDefaultInfo[] = "simulated camera-library status";
 constexpr char kszDefaultLevel[] = "Error";
 constexpr char kszDefaultModule[] = "CorSim";
 constexpr char kszIdFormat[] = "0x%08X";
 constexpr size_t kulIdTextSize = sizeof("0x12345678");
+
+const char *DefaultInfo(CORSTATUS ulStatus) {
+  for (const tStatusInfo &tInfo : katStatusInfo) {
+    if (tInfo.ulStatus == ulStatus) return tInfo.szInfo;
+  }
+  return kszDefaultInfo;
+}
 
 const char *ServerName(const tSimState &tState, uint32_t ulIndex) {
   return ulIndex == 0 ? CORSIM_SYSTEM_SERVER_NAME : tState.vCameras[ulIndex - 1u].tConfig.szServerName;
@@ -52,7 +79,7 @@ CORSTATUS GetStatusText(CORSTATUS ulStatus, char *szId, uint32_t ulIdSize, char 
   const auto it = tState.mapStatusTexts.find(ulStatus);
   if (it == tState.mapStatusTexts.end()) {
     SimCopyText(szId, ulIdSize, szDefaultId);
-    SimCopyText(szInfo, ulInfoSize, kszDefaultInfo);
+    SimCopyText(szInfo, ulInfoSize, DefaultInfo(ulStatus));
     SimCopyText(szLevel, ulLevelSize, kszDefaultLevel);
     SimCopyText(szModule, ulModuleSize, kszDefaultModule);
   } else {

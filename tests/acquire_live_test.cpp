@@ -67,7 +67,10 @@ TEST_F(LiveTest, StartFramesAndStop) {
   ExpectLiveRecorded(1);
   EXPECT_EQ(m_tGenie.lLiveParam, 11);
   EXPECT_EQ(tGenieAcq[0].ptAcqObj, &m_ptLive->tObj);
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(50)", "FrameRate=60000", "ExposureTime=16384", "CorXferStart(-1)"}));
+  // The first start after set-up switches the trigger off before it writes
+  // the live exposure, whatever set-up assumed.
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(50)", "TriggerEnable=0", "FrameRate=60000", "ExposureTime=16384",
+                                 "CorXferStart(-1)"}));
   EXPECT_EQ(SlotLockWord(0), 1) << "the first frame's completion holds the slot";
   EXPECT_EQ(m_tGenie.lRWState, 0);
 
@@ -245,16 +248,16 @@ TEST_F(LiveTest, FailedTransferStartLeavesItRecordedUntilTheStop) {
 
 TEST_F(LiveTest, TriggerIsSwitchedOffLastEvenWhenThatWriteFails) {
   m_ptLive->tSettings.bTrigger = 1;
-  // The fifth feature write of the start is the live start's own
-  // "TriggerEnable" 0, after what programming wrote.
-  ASSERT_EQ(CorSimFailNth("CorAcqDeviceSetFeatureValueByName", 5, CORSIM_STATUS_INJECTED), 0u);
+  // The sixth feature write of the start is the live start's own
+  // "TriggerEnable" 0, after what the first programming after set-up wrote.
+  ASSERT_EQ(CorSimFailNth("CorAcqDeviceSetFeatureValueByName", 6, CORSIM_STATUS_INJECTED), 0u);
   int32_t iStatus = -7;
   std::string sOut;
   EXPECT_EQ(Live(m_ptLive, 1, 5, &iStatus, &sOut), 0);
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
-  EXPECT_EQ(FeatureWrites(0), (Lines{"FrameRate=60000", "ExposureTime=16384", "TriggerEnable=1", "TriggerSource=0",
-                                     "TriggerEnable=0 !"}));
+  EXPECT_EQ(FeatureWrites(0), (Lines{"TriggerEnable=0", "FrameRate=60000", "ExposureTime=16384",
+                                     "TriggerEnable=1", "TriggerSource=0", "TriggerEnable=0 !"}));
   EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), 0);
   EXPECT_EQ(m_tGenie.lError, -1);
   ExpectLiveRecorded(1);

@@ -20,6 +20,11 @@ class ProgramTest : public AcqFixture {
     AcqFixture::SetUp();
     SetUpCameras(1);
     m_ptHost = NewObject(0);
+    // The first programming after set-up writes every setting (see
+    // FirstProgrammingTest); the cases here start from a camera that has
+    // had it, with the settings set-up assumes.
+    Program();
+    CorSimClearCalls();
   }
   void TearDown() override {
     // The live flag is set by hand in some cases; teardown must not think a
@@ -202,6 +207,64 @@ TEST_F(ProgramTest, TriggerSourceFollowsAFailedEnable) {
   EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), 1);
   EXPECT_EQ(m_tGenie.lError, -1);
 }
+
+// The first programming after set-up: the camera may have been left
+// triggered by an earlier run or by its camera file, so it is treated as
+// triggered (switched off before any change) and the wanted trigger is
+// written whatever the cache says.  Exposure, gain and black level keep
+// set-up's assumption.  The second programming with the same settings
+// writes nothing, and a new set-up makes the trigger unknown again.
+struct FirstCase {
+  const char *szName;
+  int32_t bTrigger;
+  double dGain;
+  bool bLive;
+  Writes aszWrites;
+};
+
+class FirstProgrammingTest : public AcqFixture, public testing::WithParamInterface<FirstCase> {
+ protected:
+  Writes Program(HostObject *ptHost) {
+    const uint32_t ulMark = CallMark();
+    const tSlotView tSlot = SlotAt(&m_tGenie, 0);
+    GET_WRITE_LOCK(&tGenieAcq[0].lRWState);
+    _ProgramCamera(&tSlot, &ptHost->tObj);
+    RELEASE_WRITE_LOCK(&tGenieAcq[0].lRWState);
+    return FeatureWrites(ulMark);
+  }
+};
+
+TEST_P(FirstProgrammingTest, WritesTheTriggerWhateverSetUpAssumed) {
+  const FirstCase &tCase = GetParam();
+  for (int32_t iSetUp = 0; iSetUp < 2; ++iSetUp) {
+    SCOPED_TRACE(iSetUp == 0 ? "first set-up" : "set-up again");
+    if (iSetUp == 0) {
+      SetUpCameras(1);
+    } else {
+      ASSERT_EQ(SetUpGenie(), 0) << m_sSetupOut;
+    }
+    HostObject *ptHost = NewObject(0);
+    ptHost->tSettings.bTrigger = tCase.bTrigger;
+    ptHost->tSettings.dGain = tCase.dGain;
+    ptHost->tView.iLiveMaxRate = 60;
+    if (tCase.bLive) AtomicStore(&m_tGenie.bLive, 1);
+    EXPECT_EQ(Program(ptHost), tCase.aszWrites);
+    EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), tCase.bTrigger);
+    const Writes aszAgain = tCase.bLive ? Writes{"FrameRate=60000", "ExposureTime=16384"} : Writes{};
+    EXPECT_EQ(Program(ptHost), aszAgain);
+    AtomicStore(&m_tGenie.bLive, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterSetUp, FirstProgrammingTest,
+    testing::Values(FirstCase{"PlainFrame", 0, 1.0, false, {"TriggerEnable=0"}},
+                    FirstCase{"TriggeredFrame", 1, 1.0, false, {"TriggerEnable=1", "TriggerSource=0"}},
+                    FirstCase{"PlainFrameWithAChange", 0, 1.5, false, {"TriggerEnable=0", "Gain=60"}},
+                    FirstCase{"TriggeredFrameWithAChange", 1, 1.5, false,
+                              {"TriggerEnable=0", "Gain=60", "TriggerEnable=1", "TriggerSource=0"}},
+                    FirstCase{"LiveStart", 0, 1.0, true, {"TriggerEnable=0", "FrameRate=60000", "ExposureTime=16384"}}),
+    [](const testing::TestParamInfo<FirstCase> &tInfo) { return std::string(tInfo.param.szName); });
 
 TEST_F(ProgramTest, AnAcquisitionProgramsBeforeItStartsAndTheHostReadsTheBounds) {
   Settings().dGain = 200.0;

@@ -2,6 +2,8 @@
 // through a frame's life, waiting for it afterwards, the two ways a wait
 // runs out of time, a failed transfer start, a slot that stays locked, and
 // a single frame on the camera of a running live acquisition.
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,9 +55,36 @@ TEST_F(SingleFrameTest, WaitingReturnsWithTheFrameInTheImageAndTheHostTold) {
   EXPECT_EQ(iStatus, 0);
   ExpectOneCall(*ptHost, 42, false);
   EXPECT_TRUE(ImageHoldsFrame(*ptHost, 0, 0, kCamHeight));
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(2000)", "CorXferStart(1)", "CorXferWait(2000)"}));
+  // The first acquisition after set-up writes the trigger, whatever set-up
+  // assumed.
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(2000)", "TriggerEnable=0", "CorXferStart(1)", "CorXferWait(2000)"}));
   ExpectSlotIdle();
-  EXPECT_EQ(tGenieAcq[0].ptAcqObj, &ptHost->tObj) << "the slot keeps its last object";
+  EXPECT_EQ(tGenieAcq[0].ptAcqObj, nullptr) << "a completed frame's object is the host's again";
+}
+
+// The status query does not wait for a frame, nor for a host thread that
+// waits for one under its read hold; it waits only while a writer holds
+// the record, and answers as soon as the writer lets go.
+TEST_F(SingleFrameTest, StatusWaitsOnlyWhileAWriterHoldsTheRecord) {
+  auto ptHost = NewObject(0, 5.0);
+  int32_t iWaitStatus = -7;
+  std::thread tWaiter([&] { ztGenieAcquire(&ptHost->tObj, 1, 7, &iWaitStatus, &m_tGenie); });
+  while (Pending(0) == 0) std::this_thread::yield();
+  EXPECT_EQ(State(ptHost), GENIE_STATE_PENDING) << "answered beside the waiting reader";
+  // The frame is pending a moment before its transfer starts.
+  while (CorSimLandFrame(0) != 0) std::this_thread::yield();
+  tWaiter.join();
+  EXPECT_EQ(iWaitStatus, 0);
+
+  ASSERT_NE(GET_WRITE_LOCK(&m_tGenie.lRWState), 0);
+  std::atomic<int32_t> iState{-7};
+  std::thread tAsker([&] { iState = State(ptHost); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(iState.load(), -7) << "still waiting for the writer";
+  RELEASE_WRITE_LOCK(&m_tGenie.lRWState);
+  tAsker.join();
+  EXPECT_EQ(iState.load(), GENIE_STATE_IDLE);
+  ExpectSlotIdle();
 }
 
 TEST_F(SingleFrameTest, StatusThroughAFramesLife) {
@@ -90,7 +119,7 @@ TEST_F(SingleFrameTest, TransferWaitTimeOutCompletesByForce) {
   EXPECT_EQ(iStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_TIMEOUT));
   // The frame that did not come is stopped, so it cannot land later.
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(100)", "CorXferStart(1)", "CorXferWait(100) !", "CorManGetStatusTextEx",
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(100)", "TriggerEnable=0", "CorXferStart(1)", "CorXferWait(100) !", "CorManGetStatusTextEx",
                                  "CorXferStop", "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 3, true);
   ExpectSlotIdle();
@@ -120,7 +149,7 @@ TEST_F(SingleFrameTest, FailedTransferStartStillTellsTheHostOnce) {
   std::string sOut = CaptureStdout([&] { EXPECT_EQ(ztGenieAcquire(&ptHost->tObj, 1, 11, &iStatus, &m_tGenie), -1); });
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
-  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(1000)", "CorXferStart(1) !", "CorManGetStatusTextEx", "CorXferStop",
+  EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(1000)", "TriggerEnable=0", "CorXferStart(1) !", "CorManGetStatusTextEx", "CorXferStop",
                                  "CorXferWait(1000)"}));
   ExpectOneCall(*ptHost, 11, true);
   ExpectSlotIdle();

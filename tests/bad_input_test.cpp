@@ -356,13 +356,26 @@ TEST_F(BadInputTest, OrderTablesOfRandomBytesAreTakenOrRefusedWhole) {
 }
 
 // ---------------------------------------------------------------------------
-// Image descriptors.  The host's image memory is allocated to exactly the
-// bytes the descriptor spans, so AddressSanitizer reports any byte written
-// beyond it; every byte is compared with what the copy must leave there.
+// Image descriptors.  The host's image memory is allocated to the bytes the
+// descriptor spans with guard bytes before and after it: a copy that
+// strays a little changes a guard, which the comparison of every byte with
+// what the copy must leave there shows (under wine as well), and one that
+// strays further leaves the allocation, which AddressSanitizer reports.
+// Descriptors whose rows would start before pPixels, or end beyond what a
+// 32-bit process can address, read nothing at all.
 
 constexpr int32_t kiW = static_cast<int32_t>(kulFrameWidth);
 constexpr int32_t kiH = static_cast<int32_t>(kulFrameHeight);
 constexpr int32_t kiWide = kiW + 4;  // a pitch with room beside each row
+constexpr size_t kulDescGuardBytes = 4096;
+// The memory of a test descriptor spans pPixels and its rows; a descriptor
+// that would span more reads nothing, and gets one byte of memory at
+// pPixels between its guards.
+constexpr int64_t kllLargestTestSpan = int64_t{1} << 20;
+// First rows whose offset 32-bit arithmetic wraps: to 4 GiB (pPixels
+// itself), to two bytes short of it (two bytes before pPixels), and to
+// -4 GiB.
+constexpr int32_t kiRowAtFourGiB = 0x10000000;  // times a pitch of 16
 
 struct DescCase {
   const char *szName;
@@ -371,6 +384,7 @@ struct DescCase {
   int32_t iPitch;
   int32_t iFirstRow;
   bool bFails;  // the copy fails (lError -1)
+  bool bReadsNothing = false;  // refused before the first read: no byte written
 };
 
 void PrintTo(const DescCase &tCase, std::ostream *pOut) { *pOut << tCase.szName; }
@@ -381,7 +395,7 @@ class DescriptorTest : public BadInputTest, public testing::WithParamInterface<D
 // host memory, given the frame's own bytes row by row.
 std::vector<int32_t> ExpectedCopy(const DescCase &tDesc, int64_t llBase, size_t ulSpan, const uint8_t *pbFrame) {
   std::vector<int32_t> aiWant(ulSpan, -1);  // -1: untouched
-  if (tDesc.iRows <= 0 || tDesc.iRowLen <= 0) return aiWant;
+  if (tDesc.iRows <= 0 || tDesc.iRowLen <= 0 || tDesc.bReadsNothing) return aiWant;
   const int64_t llStart = static_cast<int64_t>(tDesc.iFirstRow) * tDesc.iPitch - llBase;
   if (tDesc.iPitch == tDesc.iRowLen) {
     const int64_t llBytes = static_cast<int64_t>(tDesc.iRows) * tDesc.iRowLen;
@@ -422,11 +436,19 @@ TEST_P(DescriptorTest, CopiesWhatTheDescriptorSaysAndNotAByteMore) {
     llLow = llFirst < llLast ? llFirst : llLast;
     llHigh = (llFirst > llLast ? llFirst : llLast) + llRowBytes;
   }
+  // The memory holds pPixels itself, as a host's does.
+  llLow = std::min<int64_t>(llLow, 0);
+  llHigh = std::max<int64_t>(llHigh, 1);
+  if (tDesc.bReadsNothing && llHigh - llLow > kllLargestTestSpan) {
+    llLow = 0;
+    llHigh = 1;
+  }
+  ASSERT_LE(llHigh - llLow, kllLargestTestSpan) << "a descriptor that copies spans at most a mebibyte";
   const size_t ulSpan = static_cast<size_t>(llHigh - llLow);
-  ASSERT_LE(ulSpan, 1u << 20) << "a descriptor of this test spans at most a mebibyte";
-  std::unique_ptr<uint8_t[]> pbMemory(new uint8_t[ulSpan]);
-  memset(pbMemory.get(), kUntouchedByte, ulSpan);
-  ptHost->tImage.pPixels = pbMemory.get() - llLow;
+  const size_t ulMemory = kulDescGuardBytes + ulSpan + kulDescGuardBytes;
+  std::unique_ptr<uint8_t[]> pbMemory(new uint8_t[ulMemory]);
+  memset(pbMemory.get(), kUntouchedByte, ulMemory);
+  ptHost->tImage.pPixels = pbMemory.get() + kulDescGuardBytes - llLow;
   ptHost->tImage.iRowLen = tDesc.iRowLen;
   ptHost->tImage.iRows = tDesc.iRows;
   ptHost->tImage.iPitch = tDesc.iPitch;
@@ -441,9 +463,12 @@ TEST_P(DescriptorTest, CopiesWhatTheDescriptorSaysAndNotAByteMore) {
   std::vector<uint8_t> abFrame(kulFrameBytes);
   for (uint32_t r = 0; r < kulFrameHeight; ++r) CorSimPatternRow(0, 0, r, &abFrame[r * kulFrameWidth], kulFrameWidth);
   const std::vector<int32_t> aiWant = ExpectedCopy(tDesc, llLow, ulSpan, abFrame.data());
-  for (size_t b = 0; b < ulSpan; ++b) {
-    const int32_t iWant = aiWant[b] < 0 ? kUntouchedByte : aiWant[b];
-    ASSERT_EQ(pbMemory[b], iWant) << "byte " << static_cast<int64_t>(b) + llLow << " from pPixels";
+  for (size_t b = 0; b < ulMemory; ++b) {
+    const bool bInSpan = b >= kulDescGuardBytes && b < kulDescGuardBytes + ulSpan;
+    const int32_t iCopied = bInSpan ? aiWant[b - kulDescGuardBytes] : -1;
+    const int32_t iWant = iCopied < 0 ? kUntouchedByte : iCopied;
+    ASSERT_EQ(pbMemory[b], iWant) << "byte " << static_cast<int64_t>(b) - static_cast<int64_t>(kulDescGuardBytes) + llLow
+                                  << " from pPixels";
   }
   // The frame's copy is done; the object must not point at memory that goes.
   ptHost->tImage.pPixels = nullptr;
@@ -464,10 +489,22 @@ INSTANTIATE_TEST_SUITE_P(
                     DescCase{"NegativeRowLengthEqualToThePitch", -kiW, kiH, -kiW, 0, true},
                     DescCase{"RowLongerThanTheFrame", kiW + 1, kiH, kiWide + 1, 0, true},
                     DescCase{"MoreRowsThanTheFrame", kiW, kiH + 3, kiWide, 0, true},
-                    DescCase{"AlmostEndlessRows", kiW, INT32_MAX, kiWide, 0, true},
+                    // Its last row would end beyond any 32-bit address.
+                    DescCase{"AlmostEndlessRows", kiW, INT32_MAX, kiWide, 0, true, true},
+                    DescCase{"AlmostEndlessRowsBackToBack", kiW, INT32_MAX, kiW, 0, true, true},
                     DescCase{"ZeroPitchPutsEveryRowOnTheFirst", kiW, kiH, 0, 0, false},
+                    DescCase{"ZeroPitchWithNegativeFirstRow", kiW, kiH, 0, -5, false},
+                    // Bottom-up images: the frame's last row at pPixels, or
+                    // one row above it.
                     DescCase{"NegativePitchTurnsTheImageOver", kiW, kiH, -kiWide, -(kiH - 1), false},
-                    DescCase{"NegativeFirstRow", kiW, kiH, kiWide, -2, false},
+                    DescCase{"NegativePitchTurnsTheImageOverOneRowDown", kiW, kiH, -kiWide, -kiH, false},
+                    DescCase{"NegativePitchWithTheLastRowBeforeTheImage", kiW, kiH, -kiWide, -(kiH - 2), true, true},
+                    DescCase{"NegativePitchWithPositiveFirstRow", kiW, kiH / 2, -kiWide, 2, true, true},
+                    DescCase{"NegativeFirstRow", kiW, kiH, kiWide, -2, true, true},
+                    DescCase{"NegativeFirstRowBackToBack", kiW, kiH, kiW, -10, true, true},
+                    DescCase{"FirstRowOffsetOfFourGiB", kiW, kiH / 2, kiW, kiRowAtFourGiB, true, true},
+                    DescCase{"FirstRowOffsetTwoBytesShortOfFourGiB", 2, 1, 2, INT32_MAX, true, true},
+                    DescCase{"FirstRowOffsetOfMinusFourGiB", 2, 1, 2, INT32_MIN, true, true},
                     DescCase{"FirstRowFarBelowTheFrame", kiW, kiH, kiWide, 1000, false},
                     DescCase{"FirstRowFarBelowBackToBack", kiW, kiH, kiW, 1000, false}),
     [](const testing::TestParamInfo<DescCase> &tInfo) { return std::string(tInfo.param.szName); });

@@ -443,3 +443,69 @@ TEST_F(WaitingWriterTest, TriggerThatFiresTheWaitersFramePassesTheMark) {
 }
 
 }  // namespace
+
+// The case the status call's mark is for, with the writer on another
+// thread: the camera order holds the record's write lock while it waits for
+// camera 0's frame, and that frame's callback asks for a status.  Inside
+// the callback the call must not wait for the order (which waits for the
+// callback), so it answers at once with the state as it stands; a plain
+// host thread's status call meanwhile waits for the order, and so answers
+// only after the frame was completed.
+struct tOrderRun {
+  tGenie *ptGenie = nullptr;
+  int32_t lWordInCallback = 0;
+  tAnswer tInside;
+};
+tOrderRun *s_ptOrderRun = nullptr;
+
+void FENNICK_CDECL QueryWhileTheOrderWaits(tAcqObject *ptObj, int32_t lUserVal) {
+  (void)lUserVal;
+  tOrderRun *ptRun = s_ptOrderRun;
+  ptRun->lWordInCallback = AtomicLoad(&ptRun->ptGenie->lRWState);
+  ptRun->tInside.iResult =
+      ztGenieAcquireStatus(ptObj, &ptRun->tInside.iState, &ptRun->tInside.iStatus, ptRun->ptGenie);
+}
+
+TEST_F(AcqFixture, StatusFromTheCallbackAnswersWhileTheOrderHoldsTheRecordForItsFrame) {
+  constexpr int32_t kiHostStartMs = 20;  // for the host thread's status call to meet the held record
+  SetUpCameras(kulCameras);
+  HostObject *ptWaited = NewObject(0, kdTimeoutS);
+  tOrderRun tRun;
+  tRun.ptGenie = &m_tGenie;
+  s_ptOrderRun = &tRun;
+  m_tGenie.pfnAcqDone = &QueryWhileTheOrderWaits;
+  int32_t iStatus = kiUnwritten;
+  ASSERT_EQ(ztGenieAcquire(&ptWaited->tObj, 0, klOuterUserVal, &iStatus, &m_tGenie), 0);
+  ASSERT_EQ(Pending(0), 1);
+
+  tAnswer tHost;
+  std::atomic<bool> bHostAsking{false};
+  const std::string sOut = CaptureStdout([&] {
+    tCamInfo atOrder[GENIE_MAX_CAMS];
+    memcpy(atOrder, m_tGenie.atCamInfo, sizeof(atOrder));
+    std::thread tOrderer([&] { _ztGenieOrder(&m_tGenie, atOrder); });
+    for (int32_t i = 0; i < kiSettlePolls && AtomicLoad(&m_tGenie.lRWState) != GENIE_WRITE_MARK; ++i) Sleep(1);
+    EXPECT_EQ(AtomicLoad(&m_tGenie.lRWState), GENIE_WRITE_MARK) << "the order holds the record and waits";
+    std::thread tAsker([&] {
+      bHostAsking = true;
+      tHost.iResult = ztGenieAcquireStatus(&ptWaited->tObj, &tHost.iState, &tHost.iStatus, &m_tGenie);
+    });
+    while (!bHostAsking) Sleep(1);
+    Sleep(kiHostStartMs);
+    EXPECT_EQ(CorSimLandFrameAsync(0), 0u);
+    tOrderer.join();
+    tAsker.join();
+  });
+  s_ptOrderRun = nullptr;
+
+  EXPECT_LT(tRun.lWordInCallback, GENIE_WRITE_HELD_BELOW) << "the callback ran while the order held the record";
+  EXPECT_EQ(tRun.tInside.iResult, 0);
+  EXPECT_EQ(tRun.tInside.iStatus, 0);
+  EXPECT_EQ(tRun.tInside.iState, GENIE_STATE_PENDING) << "read as it stands, during the completion";
+  EXPECT_EQ(tHost.iResult, 0);
+  EXPECT_EQ(tHost.iStatus, 0);
+  EXPECT_EQ(tHost.iState, GENIE_STATE_IDLE) << "the host thread waited for the order, which waited for the frame";
+  EXPECT_EQ(sOut, "") << "nothing timed out";
+  EXPECT_EQ(AtomicLoad(&m_tGenie.lRWState), 0);
+  EXPECT_EQ(SlotLockWord(0), 0);
+}

@@ -347,6 +347,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     int32_t iWidth = kiUnwritten;
     int32_t iHeight = kiUnwritten;
     int32_t iLandCam = -1;
+    const HostObject *ptLandHost = nullptr;  // the object of the landing slot's acquisition
     tOut.sOut = CaptureStdout([&] {
       switch (tStepSpec.eKind) {
         case kSetup:
@@ -392,10 +393,13 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
         case kLand:
           iLandCam = tStepSpec.iArg;
           // The image starts untouched, so the rows this frame wrote show.
+          // The object is noted now: a single frame's slot forgets it once
+          // the frame has completed.
           for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
             if (CorSimXferCamera(ptGenie->atCamDev[s].hXfer) != iLandCam) continue;
             for (const auto &ptCandidate : ptRun->atHosts) {
               if (&ptCandidate->tObj == tGenieAcq[s].ptAcqObj) {
+                ptLandHost = ptCandidate.get();
                 std::fill(ptCandidate->abPixels.begin(), ptCandidate->abPixels.end(), kUntouchedByte);
               }
             }
@@ -435,18 +439,10 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
       tOut.abOpen.push_back(ptGenie->atCamDev[s].bOpen);
       tOut.aiMap.push_back(ptGenie->aiCamMap[s]);
     }
-    if (iLandCam >= 0) {
-      // The frame went to the object the landing slot last acquired for.
-      for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-        const tAcqObject *ptObj = tGenieAcq[s].ptAcqObj;
-        if (ptObj == nullptr || CorSimXferCamera(ptGenie->atCamDev[s].hXfer) != iLandCam) continue;
-        for (const auto &ptCandidate : ptRun->atHosts) {
-          if (&ptCandidate->tObj == ptObj) {
-            tOut.iRowsHeld = RowsHeld(*ptCandidate, static_cast<uint32_t>(iLandCam),
-                                       CorSimFramesLanded(static_cast<uint32_t>(iLandCam)) - 1u);
-          }
-        }
-      }
+    if (ptLandHost != nullptr) {
+      // The frame went to the object the landing slot was acquiring for.
+      tOut.iRowsHeld = RowsHeld(*ptLandHost, static_cast<uint32_t>(iLandCam),
+                                 CorSimFramesLanded(static_cast<uint32_t>(iLandCam)) - 1u);
     }
     return tOut;
   }
@@ -1228,11 +1224,12 @@ const std::map<std::string, const char *> kmapKnownKernelSites = {
     {"ztGenieSetup/CreateEventA in NewDoneEvent", kszSetupScenario},
     {"ztGenieTearDown/WaitForSingleObject in FrameOutstanding", kszSetupScenario},
     {"ztGenieTearDown/CloseHandle in CloseDoneEvent", kszSetupScenario},
+    {"ztGenieTearDown/SetEvent in WakeWaiters", kszSetupScenario},
     {"ztGenieAcquire/ResetEvent in MarkFramePending", kszFramesScenario},
     {"ztGenieAcquire/WaitForSingleObject in _ztGenieWaitAcquire2", kszFramesScenario},
-    {"ztGenieAcquire/SetEvent in _FrameCallback", kszFramesScenario},
-    {"frame delivery/SetEvent in _FrameCallback", kszFramesScenario},
-    {"ztGenieTriggerAsyncAcquire/SetEvent in _FrameCallback", kszLiveScenario},
+    {"ztGenieAcquire/SetEvent in DeliverFrame", kszFramesScenario},
+    {"frame delivery/SetEvent in DeliverFrame", kszFramesScenario},
+    {"ztGenieTriggerAsyncAcquire/SetEvent in DeliverFrame", kszLiveScenario},
     {"live start/ResetEvent in MarkFramePending", kszLiveScenario},
     {"live stop/WaitForSingleObject in StopRecordedLive", kszLiveScenario},
     {"ztGenieAcquire/WaitForSingleObject in StopRecordedLive", kszLiveScenario},

@@ -95,7 +95,7 @@ TEST_F(KernelFailureTest, FailedDoneEventWaitIsATimeOut) {
 // on until the wait returns: the thread wakes at its own time-out, reports
 // it, and finds the frame already dropped by teardown, so the host is not
 // called; nothing hangs and every hold is given back.
-TEST_F(KernelFailureTest, TeardownClosesTheDoneEventUnderAWaitingThread) {
+TEST_F(KernelFailureTest, TeardownWakesAThreadWaitingOnTheDoneEventBeforeItClosesIt) {
   constexpr double kdWaiterTimeout = 3.0;  // seconds: outlasts teardown, lock time-out included
   constexpr DWORD kdwWaiterSettleMs = 100;
   SetUpCameras(1);
@@ -107,14 +107,20 @@ TEST_F(KernelFailureTest, TeardownClosesTheDoneEventUnderAWaitingThread) {
   ASSERT_EQ(CorXferStop(m_tGenie.atCamDev[0].hXfer), 0u);
   int32_t iWaitStatus = kiUnwritten;
   int32_t iWaitResult = kiUnwritten;
-  std::thread tWaiter([&] { iWaitResult = ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iWaitStatus, &m_tGenie); });
+  std::atomic<bool> bWaiterBack{false};
+  std::thread tWaiter([&] {
+    iWaitResult = ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iWaitStatus, &m_tGenie);
+    bWaiterBack = true;
+  });
   Sleep(kdwWaiterSettleMs);
   const std::string sTearDown = TearDownGenie();
+  // Teardown woke the waiter and waited for it to leave before it closed
+  // the event: it had its lock, and the waiter was back first.
+  EXPECT_TRUE(bWaiterBack.load()) << "the waiter was still inside when teardown returned";
   tWaiter.join();
-  EXPECT_EQ(sTearDown, LockTimeoutLines("ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n") +
-                           "ztGenieTearDown complete\n");
-  EXPECT_EQ(iWaitResult, 0);
-  EXPECT_EQ(iWaitStatus, GENIE_STATUS_TIMEOUT);
+  EXPECT_EQ(sTearDown, "ztGenieTearDown complete\n");
+  EXPECT_EQ(iWaitResult, -1);
+  EXPECT_EQ(iWaitStatus, GENIE_STATUS_TORN_DOWN);
   EXPECT_EQ(DoneRecorder::Count(), 0u) << "teardown dropped the frame; nobody may complete it after";
   EXPECT_EQ(m_tGenie.lRWState, 0);
   EXPECT_EQ(SlotLockWord(0), 0);

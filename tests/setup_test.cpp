@@ -11,7 +11,7 @@ namespace {
 using SetupTest = GenieFixture;
 
 const std::string kInjectedReport =
-    "Genie Error ID: 0x80000019\n  Info: simulated camera-library status\n  Level: Error\n  Module: CorSim\n";
+    "Genie Error ID: 0x80000019\n  Info: injected failure\n  Level: Error\n  Module: CorSim\n";
 
 TEST_F(SetupTest, NullRecordAnswersEightAndPrintsNothing) {
   int32_t iWidth = -7;
@@ -175,15 +175,38 @@ TEST_F(SetupTest, NullOutputsAreNotWrittenThrough) {
   EXPECT_EQ(m_tGenie.iNumCams, 2);
 }
 
+// Set-up of a record whose lock word is not free: refused after the write
+// lock's second, with its two lines, the record and the camera library
+// untouched.
+void ExpectSetUpRefusedAsLocked(tGenie *ptGenie) {
+  const tGenie tBefore = *ptGenie;
+  int32_t iWidth = -7;
+  const std::string sOut = CaptureStdout([&] { EXPECT_EQ(ztGenieSetup(0, &iWidth, &iWidth, ptGenie), -1); });
+  EXPECT_EQ(sOut, "  GET_WRITE_LOCK: Timeout\nztGenieSetup: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
+  EXPECT_EQ(memcmp(&tBefore, ptGenie, sizeof(tGenie)), 0);
+  EXPECT_EQ(iWidth, -7);
+  EXPECT_EQ(CorSimCallCount(), 0u);
+}
+
 TEST_F(SetupTest, WriteLockTimeOutLeavesTheRecordUnchanged) {
   UseDefaultCameras(1);
   m_tGenie.lRWState = 1;  // a reader that never leaves
-  const tGenie tBefore = m_tGenie;
-  EXPECT_EQ(SetUpGenie(), -1);
-  m_bSetUp = false;
-  EXPECT_EQ(m_sSetupOut, "  GET_WRITE_LOCK: Timeout\nztGenieSetup: GET_WRITE_LOCK(&ptGenie->lRWState) failed\n");
-  EXPECT_EQ(memcmp(&tBefore, &m_tGenie, sizeof(tGenie)), 0);
-  EXPECT_EQ(CorSimCallCount(), 0u);
+  ExpectSetUpRefusedAsLocked(&m_tGenie);
+}
+
+// A record a debug heap handed over without zero-filling it: its lock word
+// 0xCDCDCDCD looks held, so set-up gives up after its second and changes
+// nothing; the same record zero-filled sets up.
+TEST_F(SetupTest, RecordNotZeroFilledLooksLockedUntilZeroed) {
+  constexpr uint8_t kucDebugHeapFill = 0xCD;
+  UseDefaultCameras(1);
+  memset(&m_tGenie, kucDebugHeapFill, sizeof(m_tGenie));
+  m_tGenie.pfnAcqDone = &DoneRecorder::OnDone;
+  ExpectSetUpRefusedAsLocked(&m_tGenie);
+
+  HostGenieInit(&m_tGenie, &DoneRecorder::OnDone);
+  EXPECT_EQ(SetUpGenie(), 0);
+  EXPECT_EQ(m_tGenie.lMagic, GENIE_MAGIC);
 }
 
 // One camera-library call of a three-camera set-up fails.  The record is

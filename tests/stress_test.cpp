@@ -266,7 +266,8 @@ void OneOp(tHostThread *ptThread, tGenie *ptGenie) {
     case kOpTrigger:
       iResult = ztGenieTriggerAsyncAcquire(ptObj, ptGenie, &iStatus);
       if (iResult != 0 ||
-          !StatusIn(iStatus, {GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED})) {
+          !StatusIn(iStatus, {GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED,
+                             GENIE_STATUS_TRIGGER_NOT_ARMED})) {
         Violation(ptThread, eOp, "answer outside its set", iResult, iStatus);
       }
       break;

@@ -54,9 +54,12 @@ TEST_F(TeardownTest, GoesOnWithoutTheLockAfterItsTimeOut) {
   SetUpCameras(1);
   m_tGenie.lRWState = 1;  // a reader that never leaves
   const std::string sOut = TearDownGenie();
+  // It waits for the reader to leave once more, after waking every waiter,
+  // and says so when it does not.
   EXPECT_EQ(sOut,
             "  GET_WRITE_LOCK: Timeout\n"
             "ztGenieTearDown GET_WRITE_LOCK(&ptGenie->lRWState) failed\n"
+            "ztGenieTearDown: calls still inside the record after 5000 ms; going on\n"
             "ztGenieTearDown complete\n");
   EXPECT_EQ(m_tGenie.lRWState, 1) << "a lock it did not take is not released";
   EXPECT_EQ(LoggedCallsOf("CorAcqDeviceRelease").size(), 1u);
@@ -68,7 +71,7 @@ TEST_F(TeardownTest, FailedDisconnectIsPrintedAndTheRestStillReleased) {
   ASSERT_EQ(CorSimFailNth("CorXferDisconnect", 1, 0), 0u);
   const std::string sOut = TearDownGenie();
   EXPECT_EQ(sOut,
-            "Genie Error ID: 0x80000019\n  Info: simulated camera-library status\n  Level: Error\n"
+            "Genie Error ID: 0x80000019\n  Info: injected failure\n  Level: Error\n"
             "  Module: CorSim\nztGenieTearDown complete\n");
   EXPECT_EQ(LoggedCallsOf("CorXferFree").size(), 2u);
 }

@@ -2,10 +2,11 @@
 // of acquisitions, waits, status queries, live runs, software triggers and
 // camera orders on frames that land by themselves, then teardown from the
 // main thread while the burst goes on, repeated.  It proves what a host may
-// rely on once teardown has returned with the record's lock: no call of the
-// completion function follows, and nothing of the camera library is left
-// open.  It prints how many teardowns had to go on without the lock and
-// how many completions came after teardown had returned.
+// rely on once teardown has returned: no call of the completion function
+// follows, and nothing of the camera library is left open, also in a round
+// where teardown had to go on without the record's lock.  It prints how
+// many teardowns went on without the lock and how many completions came
+// after teardown had returned.
 //
 // FENNICK_TEARDOWN_ROUNDS=<rounds> sets the number of repetitions.
 #include <stdio.h>
@@ -133,7 +134,7 @@ void OneOp(tLoadThread *ptThread, tGenie *ptGenie) {
 
 class TeardownUnderLoadTest : public GenieFixture {};
 
-TEST_F(TeardownUnderLoadTest, NoCompletionFollowsATeardownThatGotItsLockAndNothingStaysOpen) {
+TEST_F(TeardownUnderLoadTest, NoCompletionFollowsTeardownAndNothingStaysOpen) {
   const uint32_t ulRounds = EnvNumber(kszRoundsVariable, kulDefaultRounds);
   UseDefaultCameras(kulCameras);
   ASSERT_EQ(CorSimSetMode(CORSIM_MODE_TIMED), 0u);
@@ -202,6 +203,7 @@ TEST_F(TeardownUnderLoadTest, NoCompletionFollowsATeardownThatGotItsLockAndNothi
          static_cast<unsigned long long>(s_ullCompletions.load()));
   fflush(stdout);
   EXPECT_EQ(ullLateAfterLocked, 0u) << "completions after a teardown that had the record's lock";
+  EXPECT_EQ(s_ullLate.load(), 0u) << "completions after teardown returned";
   EXPECT_GT(s_ullCompletions.load(), 0u) << "the burst must have completed acquisitions";
 }
 

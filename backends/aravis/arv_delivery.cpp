@@ -165,12 +165,11 @@ void Handle(tArvXfer &tXfer, ArvStream *ptStream, ArvBuffer *ptBuffer) {
   PutFrame(ptStream, ptBuffer, *tXfer.spBuffer);
   if (pfnCallback != nullptr) pfnCallback(pContext, ulEventType, ulEvents);
   if (bLast) {
-    // The start has its frames: the camera stops, unless a newer start has
-    // taken it over meanwhile.  A failure leaves it acquiring; the next
-    // start or stop tries again.
+    // The start has its frames: the camera stops, or in trigger mode waits
+    // for the next start's trigger.
     tArvCamera &tCamera = *tXfer.spCamera;
     std::lock_guard<std::mutex> lkIo(tCamera.mtxIo);
-    ArvStopCameraFor(tCamera, tXfer, ullStart);
+    ArvAfterStartEnds(tCamera, tXfer, ullStart);
   }
 
   std::lock_guard<std::mutex> lk(tXfer.mtx);

@@ -97,9 +97,19 @@ std::string WorkingFormats(tArvCamera &tCamera) {
   }
   g_clear_error(&ptError);
   g_free(allFormats);
-  if (sList.empty()) return std::string("it offers none that would work: ") + ArvDeliverableFormatsText();
-  const std::string sFirst = sList.substr(0, sList.find(','));
-  return "set one it offers that works (" + sList + "), e.g. " FENNICK_ARAVIS_ENV_PIXEL_FORMAT "=" + sFirst;
+  // Appended piece by piece: gcc's link-time optimiser warns, wrongly, of
+  // an overflow in the temporaries of a concatenation.
+  std::string sAdvice;
+  if (sList.empty()) {
+    sAdvice = "it offers none that would work: ";
+    sAdvice.append(ArvDeliverableFormatsText());
+    return sAdvice;
+  }
+  sAdvice = "set one it offers that works (";
+  sAdvice.append(sList);
+  sAdvice.append("), e.g. " FENNICK_ARAVIS_ENV_PIXEL_FORMAT "=");
+  sAdvice.append(sList, 0, sList.find(','));
+  return sAdvice;
 }
 
 CORSTATUS ReadFormat(tArvCamera &tCamera, void *pValue, uint32_t ulSize) {
@@ -187,6 +197,12 @@ CORSTATUS LoadFeatures(CORHANDLE hDevice, const char *szFile) {
   g_free(szContents);
   tArvCamera &tCamera = *spDevice->spCamera;
   std::lock_guard<std::mutex> lk(tCamera.mtxIo);
+  // The file may write any feature, the trigger's too: what this
+  // connection wrote before is no longer known.
+  const CORSTATUS ulSettled = ArvSettleTriggerMode(tCamera);
+  if (ulSettled != 0) return ulSettled;
+  tCamera.mapEnumsWritten.clear();
+  tCamera.mapNumbersWritten.clear();
   if (!arv_device_set_features_from_string(tCamera.ptDevice, sFeatures.c_str(), &ptError)) {
     return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: loading %.128s", tCamera.sDeviceId.c_str(), szFile);
   }

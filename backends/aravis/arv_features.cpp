@@ -27,6 +27,7 @@
 
 #include "arv_status.h"
 #include "arv_trace.h"
+#include "arv_xfer.h"
 
 namespace {
 
@@ -117,6 +118,14 @@ CORSTATUS EnableFrameRate(tArvCamera &tCamera) {
 }
 
 CORSTATUS WriteNumber(tArvCamera &tCamera, const tNumberFeature &tFeature, int32_t lValue) {
+  // While a camera runs live, Fennick sends every camera's exposure and
+  // frame rate with every frame; what this connection last wrote is not
+  // written again (see SetEnumeration).
+  const double dValue = lValue * tFeature.dScale;
+  for (const char *szCandidate : tFeature.aszCandidates) {
+    const auto itWritten = tCamera.mapNumbersWritten.find(szCandidate);
+    if (itWritten != tCamera.mapNumbersWritten.end() && itWritten->second == dValue) return 0;
+  }
   for (const char *szCandidate : tFeature.aszCandidates) {
     ArvGcNode *ptNode = ImplementedNode(tCamera, szCandidate);
     if (ptNode == nullptr) continue;
@@ -124,30 +133,49 @@ CORSTATUS WriteNumber(tArvCamera &tCamera, const tNumberFeature &tFeature, int32
       const CORSTATUS ulStatus = EnableFrameRate(tCamera);
       if (ulStatus != 0) return ulStatus;
     }
-    return SetNumber(tCamera, ptNode, szCandidate, lValue * tFeature.dScale);
+    tCamera.mapNumbersWritten.erase(szCandidate);
+    const CORSTATUS ulStatus = SetNumber(tCamera, ptNode, szCandidate, dValue);
+    if (ulStatus == 0) tCamera.mapNumbersWritten[szCandidate] = dValue;
+    return ulStatus;
   }
   return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (neither %s nor %s)", tCamera.sDeviceId.c_str(),
                   tFeature.szName, tFeature.aszCandidates[0], tFeature.aszCandidates[1]);
 }
 
+/* Writes an enumeration feature, unless this connection last wrote it the
+ * same value: only this connection, which holds the camera's control
+ * channel, writes the camera's features, and a software-triggered frame
+ * would otherwise write the frame-start selector four times and the
+ * trigger mode once more, and ask each time whether the camera has the
+ * features, every write and question a round trip to the camera. */
 CORSTATUS SetEnumeration(tArvCamera &tCamera, const char *szFeature, const char *szValue, const char *szFor) {
-  if (ImplementedNode(tCamera, szFeature) == nullptr) {
+  const auto itWritten = tCamera.mapEnumsWritten.find(szFeature);
+  if (itWritten != tCamera.mapEnumsWritten.end() && itWritten->second == szValue) return 0;
+  // A feature written before is implemented; asking again would cost a
+  // round trip.
+  if (itWritten == tCamera.mapEnumsWritten.end() && ImplementedNode(tCamera, szFeature) == nullptr) {
     return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "%s has no %s feature (for %s)", tCamera.sDeviceId.c_str(),
                     szFeature, szFor);
   }
   ArvTrace("%s: write %s = %s", tCamera.sDeviceId.c_str(), szFeature, szValue);
   GError *ptError = nullptr;
+  tCamera.mapEnumsWritten.erase(szFeature);
   arv_device_set_string_feature_value(tCamera.ptDevice, szFeature, szValue, &ptError);
   if (ptError != nullptr) {
     return ArvFailWithError(CORARV_KIND_CAMERA, ptError, "%s: writing %s = %s (for %s)", tCamera.sDeviceId.c_str(),
                              szFeature, szValue, szFor);
   }
+  tCamera.mapEnumsWritten[szFeature] = szValue;
   return 0;
 }
 
 /* Points the trigger features at the frame-start trigger; a camera without
  * a selector has only that trigger. */
 CORSTATUS SelectFrameStart(tArvCamera &tCamera, const char *szFor) {
+  // Asking the camera whether it has a selector costs a round trip too;
+  // one that was written has one.
+  const auto itWritten = tCamera.mapEnumsWritten.find(kszTriggerSelector);
+  if (itWritten != tCamera.mapEnumsWritten.end() && itWritten->second == kszFrameStart) return 0;
   if (ImplementedNode(tCamera, kszTriggerSelector) == nullptr) return 0;
   return SetEnumeration(tCamera, kszTriggerSelector, kszFrameStart, szFor);
 }
@@ -190,10 +218,35 @@ CORSTATUS FirstLine(tArvCamera &tCamera, std::string *psLine) {
 }
 
 CORSTATUS WriteTriggerEnable(tArvCamera &tCamera, int32_t lValue) {
-  CORSTATUS ulStatus = SelectFrameStart(tCamera, kszFeatureTriggerEnable);
+  // Fennick switches a triggered camera's trigger off before it changes the
+  // camera's parameters and on again after, which with a live camera
+  // running is before every triggered frame.  With the acquisition left
+  // running and no start armed, the switch out waits: switched on again
+  // before anything needs it, the camera keeps its mode and its acquisition
+  // (no frame can be delivered meanwhile, since no start asks for one);
+  // otherwise ArvSettleTriggerMode carries it out.
+  if (lValue == 0 && tCamera.bTriggerOn && tCamera.bAcquiring && tCamera.bLeftRunning) {
+    if (!tCamera.bTriggerOffWanted) {
+      ArvTrace("%s: TriggerMode = Off waits: the acquisition waits for triggers until a start or the end of the stream",
+               tCamera.sDeviceId.c_str());
+    }
+    tCamera.bTriggerOffWanted = true;
+    return 0;
+  }
+  tCamera.bTriggerOffWanted = false;
+  // Leaving trigger mode, an acquisition left running for the next trigger
+  // stops first: the camera would run free otherwise, and the next start
+  // must see only frames that begin after it.
+  CORSTATUS ulStatus = lValue != 0 ? 0 : ArvStopLeftRunning(tCamera);
   if (ulStatus != 0) return ulStatus;
-  return SetEnumeration(tCamera, kszTriggerMode, lValue != 0 ? kszTriggerModeOn : kszTriggerModeOff,
-                         kszFeatureTriggerEnable);
+  ulStatus = SelectFrameStart(tCamera, kszFeatureTriggerEnable);
+  if (ulStatus != 0) return ulStatus;
+  ulStatus = SetEnumeration(tCamera, kszTriggerMode, lValue != 0 ? kszTriggerModeOn : kszTriggerModeOff,
+                             kszFeatureTriggerEnable);
+  // What the camera has after a failed write is not known: it counts as
+  // free-running, the case that starts and stops the camera itself.
+  tCamera.bTriggerOn = ulStatus == 0 && lValue != 0;
+  return ulStatus;
 }
 
 CORSTATUS WriteTriggerSource(tArvCamera &tCamera, int32_t lValue) {
@@ -233,11 +286,26 @@ CORSTATUS WriteTriggerSoftware(tArvCamera &tCamera, int32_t lValue) {
 
 }  // namespace
 
+CORSTATUS ArvSettleTriggerMode(tArvCamera &tCamera) {
+  if (!tCamera.bTriggerOffWanted) return 0;
+  const CORSTATUS ulStatus = ArvStopLeftRunning(tCamera);
+  if (ulStatus != 0) return ulStatus;
+  return WriteTriggerEnable(tCamera, 0);
+}
+
 CORSTATUS ArvWriteFeature(tArvCamera &tCamera, const char *szName, int32_t lValue) {
   for (const tNumberFeature &tFeature : katNumbers) {
     if (strcmp(szName, tFeature.szName) == 0) return WriteNumber(tCamera, tFeature, lValue);
   }
   if (strcmp(szName, kszFeatureTriggerEnable) == 0) return WriteTriggerEnable(tCamera, lValue);
+  // The trigger's other features act on the mode the camera is in, so a
+  // switch out that waits is carried out first.
+  const bool bTriggerFeature =
+      strcmp(szName, kszFeatureTriggerSource) == 0 || strcmp(szName, kszFeatureTriggerSoftware) == 0;
+  if (bTriggerFeature) {
+    const CORSTATUS ulStatus = ArvSettleTriggerMode(tCamera);
+    if (ulStatus != 0) return ulStatus;
+  }
   if (strcmp(szName, kszFeatureTriggerSource) == 0) return WriteTriggerSource(tCamera, lValue);
   if (strcmp(szName, kszFeatureTriggerSoftware) == 0) return WriteTriggerSoftware(tCamera, lValue);
   return ArvFail(CORARV_KIND_UNKNOWN_FEATURE, "\"%.64s\" is not a feature this library writes", szName);

@@ -78,7 +78,27 @@ struct tArvCamera {
   bool bAcquiring = false;
   const void *pAcquiringXfer = nullptr;
   uint64_t ullAcquiringStart = 0;
+  /* Under mtxIo: TriggerMode was last written On; and the acquisition was
+   * left running, in that mode, after its start had its frames, so that the
+   * next triggered start of the same transfer needs no AcquisitionStart. */
+  bool bTriggerOn = false;
+  bool bLeftRunning = false;
+  /* Under mtxIo: TriggerEnable 0 came while the acquisition was left
+   * running, and the switch out of trigger mode waits (arv_features.cpp):
+   * the camera still has TriggerMode On and acquires. */
+  bool bTriggerOffWanted = false;
+  /* Under mtxIo: AcquisitionStart and AcquisitionStop commands executed on
+   * this connection, for the control interface. */
+  uint64_t ullAcquisitionStarts = 0;
+  uint64_t ullAcquisitionStops = 0;
   std::string sModeWritten; /* AcquisitionMode last written, "" when unknown */
+  /* The trigger's enumeration features (TriggerSelector, TriggerMode,
+   * TriggerSource) as this connection last wrote them; a feature is absent
+   * when unknown (never written, or its write failed). */
+  std::map<std::string, std::string> mapEnumsWritten;
+  /* The same for the number features (exposure, frame rate and its
+   * switch, gain, black level), by the camera's feature name. */
+  std::map<std::string, double> mapNumbersWritten;
   std::string sFirstLine;   /* the TriggerSource entry of the camera's first line, "" until looked up */
 
   ~tArvCamera();

@@ -10,6 +10,7 @@
  * return and for the camera to be stopped after it.
  */
 #include "arv_camera.h"
+#include "arv_features.h"
 #include "arv_state.h"
 #include "arv_status.h"
 #include "arv_stream.h"
@@ -158,7 +159,7 @@ CORSTATUS Stop(CORHANDLE hXfer) {
     ++spXfer->ullStart;
     spXfer->cvIdle.notify_all();
   }
-  return ArvStopCameraFor(tCamera, *spXfer, 0);
+  return ArvAfterStartEnds(tCamera, *spXfer, 0);
 }
 
 CORSTATUS Start(CORHANDLE hXfer, uint32_t ulCount) {
@@ -176,7 +177,12 @@ CORSTATUS Start(CORHANDLE hXfer, uint32_t ulCount) {
       return ArvFail(CORARV_KIND_TRANSFER_BUSY, "CorXferStart: transfer 0x%08X is running", hXfer);
     }
   }
-  CORSTATUS ulStatus = ArvPrepareCamera(tCamera);
+  CORSTATUS ulStatus = ArvSettleTriggerMode(tCamera);
+  if (ulStatus != 0) return ulStatus;
+  // In trigger mode a start of frames on the transfer the camera still
+  // acquires for takes over that acquisition as it runs.
+  const bool bRearm = ulCount != COR_XFER_COUNT_CONTINUOUS && ArvCanRearm(tCamera, *spXfer);
+  ulStatus = bRearm ? 0 : ArvPrepareCamera(tCamera);
   if (ulStatus != 0) return ulStatus;
   uint64_t ullStart = 0;
   {
@@ -187,6 +193,10 @@ CORSTATUS Start(CORHANDLE hXfer, uint32_t ulCount) {
     // Taken after the camera stopped and before it is told to start: a
     // frame that began earlier is an old acquisition's.
     spXfer->tStartTime = ArvHostTimeNow();
+  }
+  if (bRearm) {
+    ArvRearmCamera(tCamera, ullStart);
+    return 0;
   }
   ulStatus = ArvStartCamera(tCamera, *spXfer, ullStart);
   if (ulStatus != 0) {
@@ -224,6 +234,8 @@ CORSTATUS Wait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
 }  // namespace
 
 void ArvCloseStream(tArvXfer &tXfer, ArvStream *ptStream) {
+  // The camera ends in the mode it was last given.
+  ArvSettleTriggerMode(*tXfer.spCamera);
   ArvStopCameraFor(*tXfer.spCamera, tXfer, 0);
   if (ptStream == nullptr) return;
   ArvTraceStreamEnd(tXfer, ptStream);

@@ -35,6 +35,29 @@ CORSTATUS ArvStartCamera(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ul
  * and puts it in continuous mode.  The caller holds the camera's mtxIo. */
 CORSTATUS ArvPrepareCamera(tArvCamera &tCamera);
 
+/* True when a new start of a finite number of frames on tXfer may re-arm
+ * the acquisition already running for that transfer instead of starting
+ * the camera: the camera is in trigger mode and acquires for tXfer, whose
+ * earlier start has all its frames (the caller checked that it is not
+ * running).  The caller holds mtxIo. */
+bool ArvCanRearm(const tArvCamera &tCamera, const tArvXfer &tXfer);
+
+/* Hands the running acquisition over to start ullStart of the transfer it
+ * runs for.  The caller holds mtxIo and checked ArvCanRearm. */
+void ArvRearmCamera(tArvCamera &tCamera, uint64_t ullStart);
+
+/* After start ullStart of tXfer has ended, by its last frame or (with
+ * ullStart 0, any start) by a stop of the transfer: in trigger mode the
+ * acquisition is left running for the next triggered start; otherwise the
+ * camera stops, unless a newer start has taken it over meanwhile.  The
+ * caller holds mtxIo. */
+CORSTATUS ArvAfterStartEnds(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);
+
+/* Stops an acquisition left running in trigger mode after its start had
+ * its frames; one that a running start waits on is left alone.  The caller
+ * holds mtxIo. */
+CORSTATUS ArvStopLeftRunning(tArvCamera &tCamera);
+
 /* Stops the camera's acquisition if it runs for that transfer (and, with
  * ullStart non-zero, for that start of it).  The caller holds mtxIo. */
 CORSTATUS ArvStopCameraFor(tArvCamera &tCamera, const tArvXfer &tXfer, uint64_t ullStart);

@@ -52,11 +52,20 @@ typedef struct CorArvXferCounts {
   uint64_t ullIncomplete; /* frames Aravis did not complete: missing packets, time-outs */
   uint64_t ullDiscarded;  /* complete frames that came while no start asked for one */
   uint64_t ullRejected;   /* complete frames whose pixel format does not fit the frame buffer */
+  uint64_t ullAcquisitionStarts; /* AcquisitionStart commands sent to the transfer's camera on this connection */
+  uint64_t ullAcquisitionStops;  /* AcquisitionStop commands sent to it */
 } CorArvXferCounts;
 
 /* Copies the counts of an open transfer; CORARV_KIND_INVALID_HANDLE or
  * CORARV_KIND_INVALID_ARGUMENT statuses otherwise. */
 CORAPI_DECL CORSTATUS COR_CALL CorArvGetXferCounts(CORHANDLE hXfer, CorArvXferCounts *ptCounts);
+
+/* Reads the 32-bit register at ulAddress of the camera of an open transfer
+ * through the library's own connection to it, as the camera has it: for
+ * tests, the simulated camera's own state (its acquisition register says
+ * whether it acquires).  CORARV_KIND_INVALID_HANDLE,
+ * CORARV_KIND_INVALID_ARGUMENT or the camera's refusal otherwise. */
+CORAPI_DECL CORSTATUS COR_CALL CorArvReadCameraRegister(CORHANDLE hXfer, uint32_t ulAddress, uint32_t *pulValue);
 
 /* Objects still open, for checking that a host released everything. */
 typedef struct CorArvOpenCounts {

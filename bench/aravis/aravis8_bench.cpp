@@ -3,13 +3,22 @@
  * --link-rate), each sending 1600x1080 Mono8 at 60 Hz, which fills about
  * 86 % of its link (1267 packets of 1414 bytes on the wire a frame).
  *
- * The library's run is a host driving all eight through Fennick at once,
- * as a record allows: camera 0 live, cameras 1..7 each from a host thread
- * of its own in a loop of ztGenieAcquire with waiting.  The baseline is
- * Aravis's own API on the same cameras: eight streams with the same pool of
- * buffers, each with a thread that takes every complete frame, copies it
- * into a host image and gives the buffer back, the cameras acquiring
- * continuously.
+ * Two access patterns, each through Fennick and through Aravis's own API:
+ *
+ *   - free-running: camera 0 live, cameras 1..7 each from a host thread of
+ *     its own in a loop of ztGenieAcquire with waiting, as a record allows;
+ *     Aravis's side streams all eight continuously (eight streams with the
+ *     same pool of buffers, each with a thread that takes every complete
+ *     frame, copies it into a host image and gives the buffer back).  That
+ *     side is also the ceiling of the triggered pattern.
+ *   - triggered, the pattern of a host with many cameras: camera 0 live,
+ *     cameras 1..7 each taking software-triggered single frames as fast as
+ *     they come, from a host thread of its own: through Fennick
+ *     ztGenieAcquire without waiting, ztGenieTriggerAsyncAcquire and
+ *     ztGenieWaitAcquire in a loop; through Aravis the same per camera
+ *     (trigger mode with a software source, one buffer in the stream, the
+ *     acquisition started once: give the buffer, fire, take the frame and
+ *     copy it), with camera 0 streaming.
  *
  * Reported per run: the lowest and the mean frame rate of the cameras
  * (frames that reached host memory whole), incomplete frames and resent
@@ -67,6 +76,19 @@ constexpr char kszFpsLossy[] = "fps_lossy_camera";
 constexpr char kszIncomplete[] = "incomplete_frames";
 constexpr char kszResent[] = "resent_packets";
 constexpr char kszCpuPerFrame[] = "cpu_us_per_frame";
+
+constexpr char kszTriggerSelector[] = "TriggerSelector";
+constexpr char kszFrameStart[] = "FrameStart";
+constexpr char kszTriggerMode[] = "TriggerMode";
+constexpr char kszOn[] = "On";
+constexpr char kszTriggerSource[] = "TriggerSource";
+constexpr char kszSoftware[] = "Software";
+constexpr char kszTriggerSoftware[] = "TriggerSoftware";
+constexpr guint64 kullTriggeredPopTimeoutUs = static_cast<guint64>(kTimeoutS * kdUsPerSecond);
+constexpr uint32_t kulTriggeredBuffers = 1;
+
+/* How cameras 1..7 take their frames. */
+enum ePattern : int32_t { kFreeRunning, kTriggered };
 
 /* What one camera counted, at one moment. */
 struct tCameraCounts {
@@ -163,7 +185,22 @@ std::vector<std::string> SlotIds(const tGenie &tRecord) {
   return asIds;
 }
 
-void FennickAll(benchmark::State &tState) {
+/* Camera s's host thread through Fennick, until bStop. */
+void DriveThroughFennick(tHostCamera *ptHost, int32_t lUserVal, ePattern eUse, const std::atomic<bool> *pbStop,
+                          tGenie *ptRecord) {
+  while (!pbStop->load()) {
+    int32_t iFrameStatus = 0;
+    if (eUse == kFreeRunning) {
+      ztGenieAcquire(&ptHost->tObj, kbWait, lUserVal, &iFrameStatus, ptRecord);
+      continue;
+    }
+    ztGenieAcquire(&ptHost->tObj, 0, lUserVal, &iFrameStatus, ptRecord);
+    ztGenieTriggerAsyncAcquire(&ptHost->tObj, ptRecord, &iFrameStatus);
+    ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iFrameStatus, ptRecord);
+  }
+}
+
+void FennickAll(benchmark::State &tState, ePattern eUse) {
   std::vector<std::string> asDeviceIds;
   if (!ConfigureAll(tState, &asDeviceIds)) return;
   static tGenie s_tRecord;
@@ -180,6 +217,7 @@ void FennickAll(benchmark::State &tState) {
     const tCamInfo &tInfo = s_tRecord.atCamInfo[s];
     ArvBenchMakeHost(aptHosts.back().get(), static_cast<int16_t>(s), tInfo.iWidth, tInfo.iHeight, kExposureMs,
                       kTimeoutS, kRateHz);
+    if (eUse == kTriggered && s != kulLiveCamera) aptHosts.back()->tSettings.bTrigger = 1;
   }
 
   for (auto _ : tState) {
@@ -191,12 +229,8 @@ void FennickAll(benchmark::State &tState) {
     std::atomic<bool> bStop{false};
     std::vector<std::thread> athDrivers;
     for (size_t s = kulLiveCamera + 1; s < kulCameras; ++s) {
-      athDrivers.emplace_back([&, s] {
-        while (!bStop.load()) {
-          int32_t iFrameStatus = 0;
-          ztGenieAcquire(&aptHosts[s]->tObj, kbWait, static_cast<int32_t>(s), &iFrameStatus, &s_tRecord);
-        }
-      });
+      athDrivers.emplace_back(DriveThroughFennick, aptHosts[s].get(), static_cast<int32_t>(s), eUse, &bStop,
+                              &s_tRecord);
     }
     std::this_thread::sleep_for(kWarmUp);
     std::vector<tCameraCounts> atBefore, atAfter;
@@ -224,20 +258,48 @@ struct tDirectCamera {
   std::thread thTaker;
 };
 
+/* Copies a complete frame into the host image, or counts it incomplete;
+ * the buffer goes back to the stream either way. */
+void TakeBuffer(tDirectCamera *ptCam, ArvBuffer *ptBuffer) {
+  if (arv_buffer_get_status(ptBuffer) == ARV_BUFFER_STATUS_SUCCESS) {
+    size_t ulBytes = 0;
+    const void *pData = arv_buffer_get_image_data(ptBuffer, &ulBytes);
+    memcpy(ptCam->abImage.data(), pData, std::min(ulBytes, ptCam->abImage.size()));
+    ++ptCam->ullFrames;
+  } else {
+    ++ptCam->ullIncomplete;
+  }
+  arv_stream_push_buffer(ptCam->ptStream, ptBuffer);
+}
+
 void TakeFrames(tDirectCamera *ptCam, const std::atomic<bool> *pbStop) {
   while (!pbStop->load()) {
     ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptCam->ptStream, kullPopTimeoutUs);
-    if (ptBuffer == nullptr) continue;
-    if (arv_buffer_get_status(ptBuffer) == ARV_BUFFER_STATUS_SUCCESS) {
-      size_t ulBytes = 0;
-      const void *pData = arv_buffer_get_image_data(ptBuffer, &ulBytes);
-      memcpy(ptCam->abImage.data(), pData, std::min(ulBytes, ptCam->abImage.size()));
-      ++ptCam->ullFrames;
-    } else {
-      ++ptCam->ullIncomplete;
-    }
-    arv_stream_push_buffer(ptCam->ptStream, ptBuffer);
+    if (ptBuffer != nullptr) TakeBuffer(ptCam, ptBuffer);
   }
+}
+
+/* A triggered camera's loop: its one buffer is in the stream; fire, take
+ * the frame (or give up after the timeout Fennick's waits have), again. */
+void TriggerFrames(tDirectCamera *ptCam, const std::atomic<bool> *pbStop) {
+  ArvDevice *ptDevice = arv_camera_get_device(ptCam->ptCamera);
+  while (!pbStop->load()) {
+    arv_device_execute_command(ptDevice, kszTriggerSoftware, nullptr);
+    ArvBuffer *ptBuffer = arv_stream_timeout_pop_buffer(ptCam->ptStream, kullTriggeredPopTimeoutUs);
+    if (ptBuffer != nullptr) TakeBuffer(ptCam, ptBuffer);
+  }
+}
+
+/* Puts a camera in software-triggered frame start. */
+bool SetSoftwareTrigger(benchmark::State &tState, ArvCamera *ptCamera) {
+  GError *ptError = nullptr;
+  arv_camera_set_string(ptCamera, kszTriggerSelector, kszFrameStart, &ptError);
+  if (ptError == nullptr) arv_camera_set_string(ptCamera, kszTriggerMode, kszOn, &ptError);
+  if (ptError == nullptr) arv_camera_set_string(ptCamera, kszTriggerSource, kszSoftware, &ptError);
+  if (ptError == nullptr) return true;
+  tState.SkipWithError(ptError->message);
+  g_clear_error(&ptError);
+  return false;
 }
 
 void CountDirect(const std::vector<std::unique_ptr<tDirectCamera>> &aptCams, std::vector<tCameraCounts> *patCounts) {
@@ -249,16 +311,18 @@ void CountDirect(const std::vector<std::unique_ptr<tDirectCamera>> &aptCams, std
   }
 }
 
-void AravisDirect(benchmark::State &tState) {
+void AravisDirect(benchmark::State &tState, ePattern eUse) {
   std::vector<std::string> asDeviceIds;
   if (!ConfigureAll(tState, &asDeviceIds)) return;
   std::vector<std::unique_ptr<tDirectCamera>> aptCams;
   bool bReady = true;
   for (const std::string &sDeviceId : asDeviceIds) {
+    const bool bTriggered = eUse == kTriggered && aptCams.size() != kulLiveCamera;
     auto ptCam = std::make_unique<tDirectCamera>();
     ptCam->ptCamera = ArvBenchOpenConfigured(tState, sDeviceId, ktSetup);
-    if (ptCam->ptCamera == nullptr) {
+    if (ptCam->ptCamera == nullptr || (bTriggered && !SetSoftwareTrigger(tState, ptCam->ptCamera))) {
       bReady = false;
+      aptCams.push_back(std::move(ptCam));
       break;
     }
     GError *ptError = nullptr;
@@ -271,7 +335,7 @@ void AravisDirect(benchmark::State &tState) {
       aptCams.push_back(std::move(ptCam));
       break;
     }
-    for (uint32_t i = 0; i < kulPoolBuffers; ++i) {
+    for (uint32_t i = 0; i < (bTriggered ? kulTriggeredBuffers : kulPoolBuffers); ++i) {
       arv_stream_push_buffer(ptCam->ptStream, arv_buffer_new_allocate(uiPayload));
     }
     ptCam->abImage.assign(uiPayload, 0);
@@ -281,9 +345,11 @@ void AravisDirect(benchmark::State &tState) {
   for (auto _ : tState) {
     if (!bReady) break;
     std::atomic<bool> bStop{false};
-    for (auto &ptCam : aptCams) {
+    for (size_t c = 0; c < aptCams.size(); ++c) {
+      tDirectCamera *ptCam = aptCams[c].get();
       arv_camera_start_acquisition(ptCam->ptCamera, nullptr);
-      ptCam->thTaker = std::thread(TakeFrames, ptCam.get(), &bStop);
+      const bool bTriggered = eUse == kTriggered && c != kulLiveCamera;
+      ptCam->thTaker = std::thread(bTriggered ? TriggerFrames : TakeFrames, ptCam, &bStop);
     }
     std::this_thread::sleep_for(kWarmUp);
     std::vector<tCameraCounts> atBefore, atAfter;
@@ -307,6 +373,8 @@ void AravisDirect(benchmark::State &tState) {
 
 constexpr char kszFennickRun[] = "aravis8/fennick";
 constexpr char kszDirectRun[] = "aravis8/aravis_direct";
+constexpr char kszFennickTrigRun[] = "aravis8_trig/fennick";
+constexpr char kszDirectTrigRun[] = "aravis8_trig/aravis_direct";
 
 // Clean links: the figures of bench/results.json.
 constexpr tBenchFigure katFigures[] = {
@@ -320,6 +388,16 @@ constexpr tBenchFigure katFigures[] = {
      false, "packets resent in 4 s over all cameras"},
     {"aravis8_cpu_per_frame", kszFennickRun, kszDirectRun, kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
      "us CPU/frame", false, true, "process CPU time per frame, 8 cameras: Fennick vs Aravis's own API"},
+    {"aravis8_trig_fps_min", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszFpsMin, nullptr, 1.0, "frames/s",
+     true, true, "lowest camera frame rate, 1 live + 7 software-triggered: Fennick vs Aravis's own API, same pattern"},
+    {"aravis8_trig_fps_mean", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszFpsMean, nullptr, 1.0,
+     "frames/s", true, false, "mean camera frame rate, the same"},
+    {"aravis8_trig_fps_min_vs_streaming", kszFennickTrigRun, kszDirectRun, kBenchCounter, kszFpsMin, nullptr, 1.0,
+     "frames/s", true, false, "lowest camera frame rate, triggered through Fennick vs all eight streaming (ceiling)"},
+    {"aravis8_trig_incomplete", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszIncomplete, nullptr, 1.0,
+     "frames", false, true, "incomplete frames in 4 s over all cameras, triggered pattern: Fennick vs Aravis"},
+    {"aravis8_trig_cpu_per_frame", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
+     "us CPU/frame", false, true, "process CPU time per frame, triggered pattern: Fennick vs Aravis, same pattern"},
 };
 
 // One link losing packets: table rows only.
@@ -332,19 +410,35 @@ constexpr tBenchFigure katLossyFigures[] = {
      false, false, "incomplete frames in 4 s over all cameras, one link losing packets"},
     {"aravis8_lossy_resent_packets", kszFennickRun, kszDirectRun, kBenchCounter, kszResent, nullptr, 1.0, "packets",
      false, false, "packets resent in 4 s, one link losing packets"},
-    {"aravis8_lossy_cpu_per_frame", kszFennickRun, kszDirectRun, kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
-     "us CPU/frame", false, false, "process CPU time per frame, one link losing packets"},
+    {"aravis8_lossy_free_running_cpu_per_frame", kszFennickRun, kszDirectRun, kBenchCounter, kszCpuPerFrame,
+     nullptr, 1.0, "us CPU/frame", false, false,
+     "process CPU time per frame, one link losing packets, free-running pattern (Aravis streaming)"},
+    {"aravis8_lossy_trig_fps_min_others", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszFpsMin, nullptr, 1.0,
+     "frames/s", true, false, "lowest frame rate of the 7 cameras on clean links, triggered pattern, one link lossy"},
+    {"aravis8_lossy_trig_incomplete", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszIncomplete, nullptr,
+     1.0, "frames", false, false, "incomplete frames in 4 s, triggered pattern, one link losing packets"},
+    {"aravis8_lossy_cpu_per_frame", kszFennickTrigRun, kszDirectTrigRun, kBenchCounter, kszCpuPerFrame, nullptr, 1.0,
+     "us CPU/frame", false, true, "process CPU time per frame, one link losing packets: Fennick vs Aravis, same pattern"},
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
   printf("camera library: %s\n", ArvBenchCameraLibrary().c_str());
-  benchmark::RegisterBenchmark(kszFennickRun, FennickAll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(kszDirectRun, AravisDirect)
-      ->Iterations(1)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  const struct {
+    const char *szRun;
+    void (*pfnRun)(benchmark::State &, ePattern);
+    ePattern eUse;
+  } atRuns[] = {{kszFennickRun, FennickAll, kFreeRunning},
+                {kszDirectRun, AravisDirect, kFreeRunning},
+                {kszFennickTrigRun, FennickAll, kTriggered},
+                {kszDirectTrigRun, AravisDirect, kTriggered}};
+  for (const auto &tRun : atRuns) {
+    benchmark::RegisterBenchmark(tRun.szRun, tRun.pfnRun, tRun.eUse)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   if (LossyCamera() != 0) {
     return BenchMain(argc, argv, katLossyFigures, sizeof(katLossyFigures) / sizeof(katLossyFigures[0]));
   }

@@ -3,8 +3,15 @@
 # on the Aravis backend against Aravis's own API) inside network namespaces
 # that scripts/aravis-netns.sh makes and removes; it needs root for them:
 #   - one simulated GigE Vision camera, 1280x1024 at 60 Hz;
-#   - eight cameras, each on a link shaped to 1 Gbit/s, 1600x1080 at 60 Hz;
-#   - the same eight with one link (camera 8) losing 10 % of its packets.
+#   - eight cameras, each on a link shaped to 1 Gbit/s, 1600x1080 at 60 Hz,
+#     in two access patterns: camera 0 live with cameras 1..7 in loops of
+#     single frames (against Aravis streaming all eight), and camera 0 live
+#     with cameras 1..7 taking software-triggered single frames as fast as
+#     they come (against Aravis doing the same per camera: software
+#     trigger, one buffer, no restart); Aravis streaming all eight is the
+#     triggered pattern's ceiling;
+#   - the same eight with one link (camera 8) losing 10 % of its packets;
+#     its CPU per frame in results.json is the triggered pattern's.
 #
 # Usage: bench/aravis/run-aravis-bench.sh [--settings] [FIGURES]
 #   FIGURES     a figures file of scripts/run-benchmarks.sh: the figures

@@ -104,6 +104,12 @@ bool ReadBack(const std::string &sDeviceId, CameraReadback *ptReadback, std::str
     const char *szFormat = arv_camera_get_string(ptCamera, "PixelFormat", &ptError);
     if (szFormat != nullptr) ptReadback->sPixelFormat = szFormat;
   }
+  if (ptError == nullptr) {
+    guint32 ulAcquisition = 0;
+    arv_device_read_register(arv_camera_get_device(ptCamera), ARV_FAKE_CAMERA_REGISTER_ACQUISITION, &ulAcquisition,
+                             &ptError);
+    if (ptError == nullptr) ptReadback->ulAcquisition = ulAcquisition;
+  }
   const bool bOk = ptError == nullptr;
   if (!bOk) *psError = sDeviceId + ": " + ptError->message;
   g_clear_error(&ptError);

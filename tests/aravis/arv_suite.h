@@ -33,6 +33,10 @@ CameraSize SizeOfCamera(const std::string &sDeviceId);
 // at 10 ms and gain at 0, so the scale is 1.
 constexpr double kFakeUnitExposureMs = 10.0;
 
+// The value CameraReadback::ulAcquisition has before it is read; the
+// register itself holds 0 or 1.
+constexpr uint32_t kFakeAcquisitionUnread = 0xFFFFFFFFu;
+
 // What a camera's features read back through a connection of the test's
 // own.  Read after Fennick's teardown: while Fennick holds a camera's
 // control channel, Aravis takes seconds to open and close a second
@@ -44,6 +48,7 @@ struct CameraReadback {
   std::string sTriggerMode;
   std::string sTriggerSource;
   std::string sPixelFormat;
+  uint32_t ulAcquisition = kFakeAcquisitionUnread;  // the camera's acquisition register: 1 while it acquires
 };
 bool ReadBack(const std::string &sDeviceId, CameraReadback *ptReadback, std::string *psError);
 

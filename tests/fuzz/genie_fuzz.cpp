@@ -313,7 +313,8 @@ void RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStarts
     case kCmdTrigger: {
       const int32_t iResult = ztGenieTriggerAsyncAcquire(ptObj, &s_tGenie, piStatus);
       Expect(iResult == 0 || iResult == -1, "trigger's result", iResult);
-      Expect(IsOneOf(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED}),
+      Expect(IsOneOf(iStatus, {kiUnwritten, GENIE_STATUS_OK, GENIE_STATUS_NO_SLOT_TRIGGER, GENIE_STATUS_TRIGGER_REFUSED,
+                               GENIE_STATUS_TRIGGER_NOT_ARMED}),
               "trigger's status word", iStatus);
       break;
     }

@@ -2,8 +2,9 @@
 # Checks the installed Fennick.dll as the Windows loader and a host's linker
 # see it: exactly the exports of the .def, imports from KERNEL32.dll,
 # msvcrt.dll and CorAPI.dll only, no debug sections (the debug information
-# is in Fennick.dll.debug beside it, named by .gnu_debuglink), and a
-# version resource with the project's version.
+# is in Fennick.dll.debug beside it, named by .gnu_debuglink, in DWARF 4,
+# and gdb reads it from the DLL alone), and a version resource with the
+# project's version.
 #
 # Usage: check_dll_tables.sh <objdump> <prefix> <Fennick.def> <version>
 set -euo pipefail
@@ -39,6 +40,23 @@ elif ! "$objdump" -h "$dll.debug" | grep -q '\.debug_info'; then
   fail "$dll.debug holds no debug information"
 else
   echo "ok: no debug sections; the debug information is in $(basename "$dll").debug"
+fi
+
+# The debug file is DWARF 4, the version wine's debugger reads, and gdb
+# finds it through .gnu_debuglink from the shipped DLL alone: an address of
+# a backtrace from a site resolves to Fennick's source.
+# The runtime's own objects keep the version they were built with; the unit
+# of the exports is ours.
+unit_version=$("$objdump" --dwarf=info "$dll.debug" |
+  awk '/^ *Version:/ { version = $2 } /DW_AT_name.*entry_points\.cpp/ && !found { print version; found = 1 }')
+if [ "$unit_version" != 4 ]; then
+  fail "the exports' unit in $dll.debug is DWARF ${unit_version:-absent}, not 4"
+elif ! command -v gdb >/dev/null; then
+  fail "gdb not found (scripts/install-deps.sh installs it)"
+elif ! gdb -nx -batch -ex 'info line ztGenieSetup' "$dll" 2>&1 | grep -q 'entry_points\.cpp'; then
+  fail "gdb does not resolve ztGenieSetup of $dll to its source: $(gdb -nx -batch -ex 'info line ztGenieSetup' "$dll" 2>&1)"
+else
+  echo "ok: DWARF 4 in $(basename "$dll").debug, and gdb resolves ztGenieSetup of the stripped DLL to its source"
 fi
 
 # Version resource strings are UTF-16.

@@ -2,7 +2,10 @@
 # Checks a package that scripts/package.sh wrote: it holds exactly the
 # expected files (no more, no fewer) in one folder named after it, and once
 # unpacked somewhere else the consumer host builds against it with CMake
-# and runs: the package is complete and relocatable.
+# and runs, the grab example builds from the package's own examples/ folder
+# and takes a frame from each simulated camera, and the CorAPI.dll check in
+# tools/ works from there with its own list of operations: the package is
+# complete, relocatable and enough for a host developer on its own.
 #
 # Usage: check_package.sh <archive> <toolchain file or none> [runner...]
 #   e.g. check_package.sh build/packages/Fennick-1.0.0-win32.zip \
@@ -24,6 +27,16 @@ major=${version%%.*}
 # The files every package holds, then those of its platform.
 expected="CHANGELOG.md
 README.md
+doc/host-guide.md
+examples/CMakeLists.txt
+examples/grab.c
+examples/grab_platform.h
+examples/grab_platform_posix.c
+examples/grab_platform_win32.c
+examples/stb/stb_image_write.h
+tools/check-corapi.sh
+tools/corapi.def
+tools/pe-names.sh
 include/corsim/corapi.h
 include/corsim/corsim.h
 include/fennick.h
@@ -77,5 +90,50 @@ if "$here/consumer_build.sh" cmake "$work/$name" "$work/consumer" "$toolchain" "
 else
   cat "$work/consumer.log"
   fail "the consumer host against the unpacked package"
+fi
+# The example, from the package alone.  The default simulated cameras are
+# four; the first frame of each lands in a PNG file.
+example=$work/example
+example_args=(-S "$work/$name/examples" -B "$example" -G Ninja)
+if [ "$toolchain" != none ]; then
+  example_args+=(-DCMAKE_TOOLCHAIN_FILE="$(realpath "$toolchain")" -DFennick_DIR="$work/$name/lib/cmake/Fennick")
+else
+  example_args+=(-DCMAKE_PREFIX_PATH="$work/$name")
+fi
+if cmake "${example_args[@]}" >"$work/example.log" 2>&1 && cmake --build "$example" >>"$work/example.log" 2>&1; then
+  grab=$(find "$example" -maxdepth 1 -name 'grab*' -type f | head -n1)
+  if (cd "$example" && "$@" "$grab" --frames 1 --out images) >>"$work/example.log" 2>&1 &&
+     [ "$(find "$example/images" -name 'slot*_frame0.png' -size +0 | wc -l)" = 4 ]; then
+    echo "ok: the example builds from the unpacked package and writes a frame of each of the 4 cameras"
+  else
+    cat "$work/example.log"
+    fail "the example from the unpacked package does not write the 4 frames"
+  fi
+else
+  cat "$work/example.log"
+  fail "the example does not build from the unpacked package"
+fi
+
+# The CorAPI.dll check, from a copy of tools/ that nothing else is beside.
+tools=$work/tools-alone
+cp -r "$work/$name/tools" "$tools"
+if [ "$platform" = win32 ]; then
+  if "$tools/check-corapi.sh" "$work/$name/bin/CorAPI.dll" "$work/$name/bin/Fennick.dll" >"$work/check.log" 2>&1; then
+    echo "ok: tools/check-corapi.sh passes the simulator's CorAPI.dll for the package's Fennick.dll"
+  else
+    cat "$work/check.log"
+    fail "tools/check-corapi.sh on the package's own DLLs"
+  fi
+else
+  # No 32-bit DLL in a Linux package: the check must get as far as the
+  # file, which is not one, having read its list of operations.
+  check_status=0
+  "$tools/check-corapi.sh" "$work/$name/README.md" >"$work/check.log" 2>&1 || check_status=$?
+  if [ "$check_status" != 0 ] && ! grep -q 'list of operations\|no operations' "$work/check.log"; then
+    echo "ok: tools/check-corapi.sh reads its own list of operations"
+  else
+    cat "$work/check.log"
+    fail "tools/check-corapi.sh does not find its list of operations"
+  fi
 fi
 exit "$failed"

@@ -101,16 +101,43 @@ TEST_F(ManagerTest, CamerasCannotChangeUnderOpenObjects) {
   EXPECT_EQ(CorSimSetCameras(1, &tConfig), 0u);
 }
 
-TEST_F(ManagerTest, StatusWithoutTextsGetsDefaultTextsNamingItInHex) {
+struct StatusTextCase {
+  CORSTATUS ulStatus;
+  const char *szId;
+  const char *szInfo;
+};
+
+class StatusTextTest : public ManagerTest, public testing::WithParamInterface<StatusTextCase> {};
+
+// A status without texts of its own is named in hex and says what happened
+// in words a person reading a log searches for.
+TEST_P(StatusTextTest, StatusWithoutTextsGetsDefaultTextsNamingItInHex) {
   char szId[64], szInfo[64], szLevel[64], szModule[64];
-  ASSERT_EQ(CorManGetStatusTextEx(CORSIM_STATUS_TIMEOUT, szId, sizeof(szId), szInfo, sizeof(szInfo), szLevel,
+  ASSERT_EQ(CorManGetStatusTextEx(GetParam().ulStatus, szId, sizeof(szId), szInfo, sizeof(szInfo), szLevel,
                                   sizeof(szLevel), szModule, sizeof(szModule)),
             0u);
-  EXPECT_STREQ(szId, "0x80000062");
-  EXPECT_STREQ(szInfo, "simulated camera-library status");
+  EXPECT_STREQ(szId, GetParam().szId);
+  EXPECT_STREQ(szInfo, GetParam().szInfo);
   EXPECT_STREQ(szLevel, "Error");
   EXPECT_STREQ(szModule, "CorSim");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStatus, StatusTextTest,
+    testing::Values(StatusTextCase{CORSIM_STATUS_INVALID_HANDLE, "0x80000010", "invalid handle"},
+                    StatusTextCase{CORSIM_STATUS_INVALID_ARGUMENT, "0x80000011", "invalid argument"},
+                    StatusTextCase{CORSIM_STATUS_OUT_OF_RANGE, "0x80000012", "out of range"},
+                    StatusTextCase{CORSIM_STATUS_UNKNOWN_FEATURE, "0x80000013", "no such feature"},
+                    StatusTextCase{CORSIM_STATUS_WRONG_SIZE, "0x80000014", "wrong size"},
+                    StatusTextCase{CORSIM_STATUS_DEVICE_OPEN, "0x80000015", "device busy"},
+                    StatusTextCase{CORSIM_STATUS_NOT_CONNECTED, "0x80000016", "not connected"},
+                    StatusTextCase{CORSIM_STATUS_TRANSFER_BUSY, "0x80000017", "busy"},
+                    StatusTextCase{CORSIM_STATUS_NOT_READY, "0x80000018", "not ready"},
+                    StatusTextCase{CORSIM_STATUS_INJECTED, "0x80000019", "injected failure"},
+                    StatusTextCase{CORSIM_STATUS_RESOURCES, "0x8000001A", "out of resources"},
+                    StatusTextCase{CORSIM_STATUS_TIMEOUT, "0x80000062", "time-out"},
+                    // Not one of the simulator's own.
+                    StatusTextCase{0xC0005678u, "0xC0005678", "simulated camera-library status"}));
 
 TEST_F(ManagerTest, SetStatusTextsReplaceTheDefaultsUntilReset) {
   constexpr CORSTATUS kulStatus = 0xC0001234u;
@@ -143,7 +170,7 @@ TEST_F(ManagerTest, StatusTextsAreCutToEachBufferAndNulTerminated) {
             0u);
   EXPECT_STREQ(szId, "0x80");
   EXPECT_EQ(szId[5], 'x');
-  EXPECT_STREQ(szInfo, "sim");
+  EXPECT_STREQ(szInfo, "tim");  // "time-out", cut
   EXPECT_STREQ(szLevel, "E");
   EXPECT_STREQ(szModule, "");
   // Buffers of size 0, or absent, are left alone.

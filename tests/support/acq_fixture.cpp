@@ -36,8 +36,13 @@ bool AcqFixture::DoneEventSet(int32_t s) {
 std::string StatusReport(CORSTATUS ulStatus) {
   char szId[16];
   snprintf(szId, sizeof(szId), "0x%08X", static_cast<unsigned>(ulStatus));
-  return std::string("Genie Error ID: ") + szId +
-         "\n  Info: simulated camera-library status\n  Level: Error\n  Module: CorSim\n";
+  // The Info texts of the statuses the tests make the simulator answer; a
+  // status of no test's own has the general one.
+  const char *szInfo = "simulated camera-library status";
+  if (ulStatus == CORSIM_STATUS_INJECTED) szInfo = "injected failure";
+  if (ulStatus == CORSIM_STATUS_TIMEOUT) szInfo = "time-out";
+  if (ulStatus == CORSIM_STATUS_TRANSFER_BUSY) szInfo = "busy";
+  return std::string("Genie Error ID: ") + szId + "\n  Info: " + szInfo + "\n  Level: Error\n  Module: CorSim\n";
 }
 
 std::string LockTimeoutLines(const std::string &sCallerLine) { return "  GET_WRITE_LOCK: Timeout\n" + sCallerLine; }

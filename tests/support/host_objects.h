@@ -27,7 +27,8 @@ struct HostObject : tHostCamera {
 };
 
 // A valid object for host camera number nHostCam, with settings equal to what
-// set-up leaves cached (so acquiring with it programs nothing) and a
+// set-up leaves cached (so acquiring with it programs nothing but, at the
+// camera's first acquisition after set-up, the trigger) and a
 // contiguous image of iWidth x iHeight.
 std::unique_ptr<HostObject> MakeHostObject(int16_t nHostCam, int32_t iWidth, int32_t iHeight,
                                            double dTimeout = 1.0);
