@@ -4,17 +4,20 @@
  * forced completion holds the object, once a single frame has been
  * completed, and once teardown has begun its release, the slot's object is
  * null and the callback copies nothing.  Each run is counted on the slot,
- * so that teardown can wait until none runs. */
+ * so that teardown can wait until none runs.  With the trace on, the
+ * callback's entry, copy and return are traced (core/callback_trace.h). */
 #include <stddef.h>
 #include <stdint.h>
 
 #include "acquire.h"
 #include "atomic_field.h"
+#include "callback_trace.h"
 #include "corapi.h"
 #include "genie.h"
 #include "kernel_calls.h"
 #include "locks.h"
 #include "pending_frame.h"
+#include "trace.h"
 
 namespace {
 
@@ -109,8 +112,10 @@ void FlagLiveFrame(const tAcqObject *ptObj) {
   AtomicStore(&ptLiveState->bLiveFrame, kbLiveFrameLanded);
 }
 
-/* Everything the frame callback does with a landed frame. */
-void DeliverFrame(tGenieAcqEntry *ptEntry) {
+/* Everything the frame callback does with a landed frame.  ptTrace is null
+ * while the trace is off, and the compiler drops the trace's step from
+ * that path. */
+inline void DeliverFrame(tGenieAcqEntry *ptEntry, tFrameTrace *ptTrace) {
   const tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
   // A frame before any acquisition on this slot, or after a single frame's
   // completion, has no destination and nobody waiting for it.
@@ -118,6 +123,7 @@ void DeliverFrame(tGenieAcqEntry *ptEntry) {
   tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
 
   CopyFrame(ptEntry, ptObj, ptGenie);
+  if (ptTrace != nullptr) FrameTraceCopied(ptTrace);
   if (IsLiveObject(ptGenie, ptObj)) FlagLiveFrame(ptObj);
   // The test under the completion lock is the one that counts; this look
   // only spares the lock for the frames of a running live acquisition.
@@ -148,7 +154,14 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
   // forgotten the objects and then finds no callback counted in knows that
   // every later one finds none (both sides are sequentially consistent).
   AtomicAdd(&ptEntry->lCallbacksIn, 1);
-  DeliverFrame(ptEntry);
+  if (!TraceOn()) {
+    DeliverFrame(ptEntry, nullptr);
+  } else {
+    tFrameTrace tTrace;
+    FrameTraceEnter(&tTrace, ptEntry);
+    DeliverFrame(ptEntry, &tTrace);
+    FrameTraceLeave(&tTrace);
+  }
   AtomicAdd(&ptEntry->lCallbacksIn, -1);
   return 0;
 }

@@ -55,8 +55,10 @@ function(fennick_add_library_archive name)
     set(target ${name}_${layer})
     add_library(${target} OBJECT ${fennick_${layer}_sources})
     target_include_directories(${target} PRIVATE ${visible_dirs} ${fennick_public_include_dirs})
-    # The exports are defined here; hosts see them as imports.
-    target_compile_definitions(${target} PRIVATE FENNICK_BUILDING ${arg_DEFINITIONS})
+    # The exports are defined here; hosts see them as imports.  The
+    # library's own sources get the traced camera-library calls
+    # (sdk/corapi_trace.h).
+    target_compile_definitions(${target} PRIVATE FENNICK_BUILDING FENNICK_LIBRARY_SOURCE ${arg_DEFINITIONS})
     target_compile_options(${target} PRIVATE ${arg_OPTIONS})
     if(arg_SHARED_READY)
       set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)

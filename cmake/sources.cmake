@@ -14,14 +14,18 @@ get_filename_component(fennick_source_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 # The library, one list per folder: each folder is a layer of its own
 # (cmake/layers.cmake says which folders each may include).
 set(fennick_core_sources
+  core/callback_trace.cpp
   core/diagnostics.cpp
+  core/field_settings.cpp
   core/genie.cpp
   core/host_callback.cpp
   core/layout_checks.cpp
   core/locks.cpp
   core/microclock.cpp
-  core/slot_view.cpp)
+  core/slot_view.cpp
+  core/trace.cpp)
 set(fennick_sdk_sources
+  sdk/corapi_trace.cpp
   sdk/status_printer.cpp)
 set(fennick_acquire_sources
   acquire/acquire_status.cpp
@@ -40,7 +44,8 @@ set(fennick_setup_sources
   setup/slot_release.cpp
   setup/teardown.cpp)
 set(fennick_exports_sources
-  exports/entry_points.cpp)
+  exports/entry_points.cpp
+  exports/export_trace.cpp)
 
 # The Win32 kernel services: the table of kernel calls the library makes
 # through them, and on other systems our stand-in for the services.  The
@@ -50,8 +55,11 @@ set(fennick_platform_sources
   platform/kernel_calls.cpp)
 set(fennick_platform_sources_posix
   platform/posix/events.cpp
+  platform/posix/field_services.cpp
   platform/posix/performance_counter.cpp
   platform/posix/scheduling.cpp)
+set(fennick_platform_sources_win32
+  platform/win32/field_services.cpp)
 set(fennick_dll_start_sources_win32
   platform/win32/dll_main.cpp)
 # Loading a library at run time, for host programs of ours only (the
@@ -87,8 +95,8 @@ set(fennick_sim_sources_posix
 foreach(fennick_source_list
     fennick_core_sources fennick_sdk_sources fennick_acquire_sources fennick_setup_sources
     fennick_exports_sources
-    fennick_platform_sources fennick_platform_sources_posix fennick_dll_start_sources_win32
-    fennick_module_loader_sources_win32 fennick_module_loader_sources_posix
+    fennick_platform_sources fennick_platform_sources_posix fennick_platform_sources_win32
+    fennick_dll_start_sources_win32 fennick_module_loader_sources_win32 fennick_module_loader_sources_posix
     fennick_sim_sources fennick_sim_sources_win32 fennick_sim_sources_posix)
   list(TRANSFORM ${fennick_source_list} PREPEND ${fennick_source_root}/)
 endforeach()

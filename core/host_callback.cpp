@@ -6,7 +6,9 @@
  * needs no kernel call and no set-up or clean-up of its own. */
 #include "host_callback.h"
 
+#include "callback_trace.h"
 #include "diagnostics.h"
+#include "trace.h"
 
 namespace {
 
@@ -17,10 +19,14 @@ thread_local const tGenieAcqEntry *t_ptCallbackEntry = nullptr;
 const tGenieAcqEntry *EnterHostCallback(const tGenieAcqEntry *ptEntry) {
   const tGenieAcqEntry *ptOuter = t_ptCallbackEntry;
   t_ptCallbackEntry = ptEntry;
+  if (TraceOn()) HostTraceEnter();
   return ptOuter;
 }
 
-void LeaveHostCallback(const tGenieAcqEntry *ptOuter) { t_ptCallbackEntry = ptOuter; }
+void LeaveHostCallback(const tGenieAcqEntry *ptOuter) {
+  if (TraceOn()) HostTraceLeave(t_ptCallbackEntry);
+  t_ptCallbackEntry = ptOuter;
+}
 
 const tGenieAcqEntry *HostCallbackEntry(void) { return t_ptCallbackEntry; }
 

@@ -5,6 +5,15 @@
  * for 32-bit hosts (4-byte pointers and handles, IEEE doubles); a build with
  * wider pointers keeps the field order.  Fields the library does not use are
  * the host's and appear here only as padding (abHost...).
+ *
+ * Field diagnostics: the library's printed lines go to standard output
+ * unless a file fennick.cfg beside the library or the environment says
+ * otherwise (log = stdout | stderr | debugger | file:PATH, FENNICK_LOG),
+ * and a trace of every camera-library call, frame callback, completion and
+ * export call is written to the file that trace = PATH (FENNICK_TRACE)
+ * names, rotated past trace_limit (FENNICK_TRACE_LIMIT, 64 MiB).  Neither
+ * changes what an export does or returns; the host guide's "Diagnosing a
+ * site" has the settings and the trace's line format.
  */
 #ifndef FENNICK_H
 #define FENNICK_H

@@ -20,12 +20,24 @@ void CallSleep(DWORD dwMilliseconds, tKernelSite) { Sleep(dwMilliseconds); }
 BOOL CallSwitchToThread(tKernelSite) { return SwitchToThread(); }
 BOOL CallQueryPerformanceFrequency(LARGE_INTEGER *pFrequency, tKernelSite) { return QueryPerformanceFrequency(pFrequency); }
 BOOL CallQueryPerformanceCounter(LARGE_INTEGER *pCount, tKernelSite) { return QueryPerformanceCounter(pCount); }
+HANDLE CallFileOpenAppend(const char *szPath, tKernelSite) { return FieldFileOpenAppend(szPath); }
+BOOL CallFileWrite(HANDLE hFile, const void *pData, DWORD dwBytes, tKernelSite) {
+  return FieldFileWrite(hFile, pData, dwBytes);
+}
+BOOL CallFileClose(HANDLE hFile, tKernelSite) { return FieldFileClose(hFile); }
+BOOL CallFileReplace(const char *szFrom, const char *szTo, tKernelSite) { return FieldFileReplace(szFrom, szTo); }
+void CallDebuggerWrite(const char *szText, tKernelSite) { FieldDebuggerWrite(szText); }
+DWORD CallCurrentThreadId(tKernelSite) { return FieldCurrentThreadId(); }
+void CallLocalTime(tWallClock *ptTime, tKernelSite) { FieldLocalTime(ptTime); }
+size_t CallLibraryFolder(char *szFolder, size_t ulSize, tKernelSite) { return FieldLibraryFolder(szFolder, ulSize); }
 
 }  // namespace
 
 constinit tKernelCalls g_tKernelCalls = {
     &CallCreateEventA, &CallResetEvent, &CallSetEvent,       &CallWaitForSingleObject,       &CallCloseHandle,
     &CallSleep,        &CallSwitchToThread, &CallQueryPerformanceFrequency, &CallQueryPerformanceCounter,
+    &CallFileOpenAppend, &CallFileWrite, &CallFileClose, &CallFileReplace,
+    &CallDebuggerWrite, &CallCurrentThreadId, &CallLocalTime, &CallLibraryFolder,
 };
 
 void KernelCallsRestoreDefaults(void) {
@@ -38,4 +50,12 @@ void KernelCallsRestoreDefaults(void) {
   g_tKernelCalls.pfnSwitchToThread.store(&CallSwitchToThread, std::memory_order_release);
   g_tKernelCalls.pfnQueryPerformanceFrequency.store(&CallQueryPerformanceFrequency, std::memory_order_release);
   g_tKernelCalls.pfnQueryPerformanceCounter.store(&CallQueryPerformanceCounter, std::memory_order_release);
+  g_tKernelCalls.pfnFileOpenAppend.store(&CallFileOpenAppend, std::memory_order_release);
+  g_tKernelCalls.pfnFileWrite.store(&CallFileWrite, std::memory_order_release);
+  g_tKernelCalls.pfnFileClose.store(&CallFileClose, std::memory_order_release);
+  g_tKernelCalls.pfnFileReplace.store(&CallFileReplace, std::memory_order_release);
+  g_tKernelCalls.pfnDebuggerWrite.store(&CallDebuggerWrite, std::memory_order_release);
+  g_tKernelCalls.pfnCurrentThreadId.store(&CallCurrentThreadId, std::memory_order_release);
+  g_tKernelCalls.pfnLocalTime.store(&CallLocalTime, std::memory_order_release);
+  g_tKernelCalls.pfnLibraryFolder.store(&CallLibraryFolder, std::memory_order_release);
 }

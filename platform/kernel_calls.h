@@ -25,6 +25,7 @@
 
 #include <atomic>
 
+#include "field_services.h"
 #include "win32_services.h"
 
 /* Every entry gets, last, the place in the library's code that made the
@@ -49,6 +50,13 @@ typedef DWORD (*tWaitFn)(HANDLE hHandle, DWORD dwMilliseconds, tKernelSite tSite
 typedef void (*tSleepFn)(DWORD dwMilliseconds, tKernelSite tSite);
 typedef BOOL (*tYieldFn)(tKernelSite tSite);
 typedef BOOL (*tCounterFn)(LARGE_INTEGER *pValue, tKernelSite tSite);
+typedef HANDLE (*tFileOpenFn)(const char *szPath, tKernelSite tSite);
+typedef BOOL (*tFileWriteFn)(HANDLE hFile, const void *pData, DWORD dwBytes, tKernelSite tSite);
+typedef BOOL (*tFileReplaceFn)(const char *szFrom, const char *szTo, tKernelSite tSite);
+typedef void (*tDebuggerWriteFn)(const char *szText, tKernelSite tSite);
+typedef DWORD (*tThreadIdFn)(tKernelSite tSite);
+typedef void (*tLocalTimeFn)(tWallClock *ptTime, tKernelSite tSite);
+typedef size_t (*tLibraryFolderFn)(char *szFolder, size_t ulSize, tKernelSite tSite);
 
 struct tKernelCalls {
   std::atomic<tCreateEventFn> pfnCreateEventA;           /* NULL when no event could be made */
@@ -60,6 +68,15 @@ struct tKernelCalls {
   std::atomic<tYieldFn> pfnSwitchToThread;               /* whether another thread ran; not a failure */
   std::atomic<tCounterFn> pfnQueryPerformanceFrequency;  /* FALSE: no counter */
   std::atomic<tCounterFn> pfnQueryPerformanceCounter;    /* FALSE: no reading */
+  /* The field diagnostics' services (field_services.h). */
+  std::atomic<tFileOpenFn> pfnFileOpenAppend;            /* NULL when the file cannot be opened */
+  std::atomic<tFileWriteFn> pfnFileWrite;                /* FALSE when not every byte was written */
+  std::atomic<tEventFn> pfnFileClose;                    /* FALSE for a file that is not open */
+  std::atomic<tFileReplaceFn> pfnFileReplace;            /* FALSE when the rename failed */
+  std::atomic<tDebuggerWriteFn> pfnDebuggerWrite;        /* cannot fail */
+  std::atomic<tThreadIdFn> pfnCurrentThreadId;           /* cannot fail */
+  std::atomic<tLocalTimeFn> pfnLocalTime;                /* cannot fail */
+  std::atomic<tLibraryFolderFn> pfnLibraryFolder;        /* 0 when the folder is not known */
 };
 
 /* The table the library calls through. */
@@ -99,6 +116,32 @@ inline BOOL KernelQueryPerformanceFrequency(LARGE_INTEGER *pFrequency, tKernelSi
 }
 inline BOOL KernelQueryPerformanceCounter(LARGE_INTEGER *pCount, tKernelSite tSite = tKernelSite::current()) {
   return g_tKernelCalls.pfnQueryPerformanceCounter.load(std::memory_order_acquire)(pCount, tSite);
+}
+
+inline HANDLE KernelFileOpenAppend(const char *szPath, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnFileOpenAppend.load(std::memory_order_acquire)(szPath, tSite);
+}
+inline BOOL KernelFileWrite(HANDLE hFile, const void *pData, DWORD dwBytes,
+                            tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnFileWrite.load(std::memory_order_acquire)(hFile, pData, dwBytes, tSite);
+}
+inline BOOL KernelFileClose(HANDLE hFile, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnFileClose.load(std::memory_order_acquire)(hFile, tSite);
+}
+inline BOOL KernelFileReplace(const char *szFrom, const char *szTo, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnFileReplace.load(std::memory_order_acquire)(szFrom, szTo, tSite);
+}
+inline void KernelDebuggerWrite(const char *szText, tKernelSite tSite = tKernelSite::current()) {
+  g_tKernelCalls.pfnDebuggerWrite.load(std::memory_order_acquire)(szText, tSite);
+}
+inline DWORD KernelCurrentThreadId(tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnCurrentThreadId.load(std::memory_order_acquire)(tSite);
+}
+inline void KernelLocalTime(tWallClock *ptTime, tKernelSite tSite = tKernelSite::current()) {
+  g_tKernelCalls.pfnLocalTime.load(std::memory_order_acquire)(ptTime, tSite);
+}
+inline size_t KernelLibraryFolder(char *szFolder, size_t ulSize, tKernelSite tSite = tKernelSite::current()) {
+  return g_tKernelCalls.pfnLibraryFolder.load(std::memory_order_acquire)(szFolder, ulSize, tSite);
 }
 
 #endif

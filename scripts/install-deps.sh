@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, everything the three builds, the tests, the
-# demo and the benchmarks need, and does nothing when all of it is present.
+# demo, the benchmarks and the trace report need, and does nothing when all of
+# it is present.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev llvm lld
   libaravis-dev libusb-1.0-0-dev aravis-tools aravis-tools-cli iproute2
   clang-tools-14 pkg-config gdb
+  python3 python3-matplotlib
 )
 
 missing=()

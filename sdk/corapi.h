@@ -86,4 +86,9 @@ CORAPI_DECL CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs
 }
 #endif
 
+/* The library's own calls are traced (corapi_trace.h). */
+#if defined(FENNICK_LIBRARY_SOURCE) && !defined(FENNICK_CORAPI_UNTRACED)
+#  include "corapi_trace.h"
+#endif
+
 #endif /* FENNICK_SDK_CORAPI_H */

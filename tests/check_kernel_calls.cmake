@@ -11,7 +11,11 @@ if(NOT library_dirs)
   message(FATAL_ERROR "check_kernel_calls.cmake: LIBRARY_DIRS names no folder")
 endif()
 set(services CreateEventA ResetEvent SetEvent WaitForSingleObject CloseHandle Sleep SwitchToThread
-             QueryPerformanceFrequency QueryPerformanceCounter)
+             QueryPerformanceFrequency QueryPerformanceCounter
+             CreateFileA WriteFile MoveFileExA OutputDebugStringA GetCurrentThreadId GetLocalTime
+             GetModuleFileNameA GetModuleHandleExA
+             FieldFileOpenAppend FieldFileWrite FieldFileClose FieldFileReplace FieldDebuggerWrite
+             FieldCurrentThreadId FieldLocalTime FieldLibraryFolder)
 list(JOIN services "|" service_pattern)
 set(found "")
 set(checked 0)
