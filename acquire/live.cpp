@@ -152,7 +152,12 @@ int32_t RunLive(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUse
     return -1;
   }
   CopyLiveParam(ptGenie, ptObj);
-  if (bStart != 0) return StartLive(&tSlot, ptObj, lUserVal, pbMarkedPending);
+  if (bStart != 0) {
+    // Teardown stops transfers and drops frames: no live run starts under
+    // it.  (Once it has closed the slot, the slot is simply not open.)
+    if (SlotTornDown(tSlot.ptEntry, piStatus)) return -1;
+    return StartLive(&tSlot, ptObj, lUserVal, pbMarkedPending);
+  }
   return StopRecordedLive(ptGenie, piStatus);
 }
 
@@ -173,11 +178,6 @@ int32_t StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStatu
   tGenieAcqEntry *ptEntry = tSlot.ptEntry;
   if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
     SlotLockTimedOut(ptEntry, tSlot.ptDev->hXfer, kszSlotLockFailed, piStatus);
-    return -1;
-  }
-  // Teardown stops transfers and drops frames: no live run starts under it.
-  if (SlotTornDown(ptEntry, piStatus)) {
-    HandOverSlotLock(ptEntry, false);
     return -1;
   }
   bool bMarkedPending = false;

@@ -1,6 +1,8 @@
 // Teardown: the releases in their four passes, the record it leaves, a
 // teardown without its lock, and the transfers it must stop first so that
 // nothing lands in a buffer being freed.
+#include <functional>
+
 #include "atomic_field.h"
 #include "genie.h"
 #include "genie_fixture.h"
@@ -74,6 +76,37 @@ TEST_F(TeardownTest, FailedDisconnectIsPrintedAndTheRestStillReleased) {
             "Genie Error ID: 0x80000019\n  Info: injected failure\n  Level: Error\n"
             "  Module: CorSim\nztGenieTearDown complete\n");
   EXPECT_EQ(LoggedCallsOf("CorXferFree").size(), 2u);
+}
+
+// After teardown every export that names a camera finds no open slot and
+// says so as it always has, not that a teardown runs: the slots are closed.
+TEST_F(TeardownTest, EveryExportOnATornDownRecordFindsNoOpenSlot) {
+  SetUpCameras(1);
+  TearDownGenie();
+  auto ptHost = MakeHostObject(0, 640, 480);
+  ptHost->tSettings.bTrigger = 1;
+  tAcqObject *ptObj = &ptHost->tObj;
+  struct Case {
+    const char *szExport;
+    std::function<int32_t(int32_t *)> fnCall;
+    int32_t iResult, iStatus;
+  };
+  const Case atCases[] = {
+      {"ztGenieAcquire", [&](int32_t *p) { return ztGenieAcquire(ptObj, 1, 0, p, &m_tGenie); }, -1,
+       GENIE_STATUS_NO_SLOT},
+      {"ztGenieWaitAcquire", [&](int32_t *p) { return ztGenieWaitAcquire(ptObj, 0, 0, p, &m_tGenie); }, -1,
+       GENIE_STATUS_NO_SLOT},
+      {"live start", [&](int32_t *p) { return ztGenieLiveAcquire(ptObj, 1, 0, p, &m_tGenie); }, -1,
+       GENIE_STATUS_NO_SLOT},
+      {"ztGenieTriggerAsyncAcquire", [&](int32_t *p) { return ztGenieTriggerAsyncAcquire(ptObj, &m_tGenie, p); }, 0,
+       GENIE_STATUS_NO_SLOT_TRIGGER},
+  };
+  for (const Case &tCase : atCases) {
+    SCOPED_TRACE(tCase.szExport);
+    int32_t iStatus = -7;
+    EXPECT_EQ(tCase.fnCall(&iStatus), tCase.iResult);
+    EXPECT_EQ(iStatus, tCase.iStatus);
+  }
 }
 
 TEST_F(TeardownTest, AcquisitionOnATornDownRecordFindsNoOpenSlot) {

@@ -46,9 +46,10 @@ fi
 # finds it through .gnu_debuglink from the shipped DLL alone: an address of
 # a backtrace from a site resolves to Fennick's source.
 # The runtime's own objects keep the version they were built with; the unit
-# of the exports is ours.
+# that holds the exports is ours (with link-time optimisation it is the
+# link's own unit, not one named after a source file).
 unit_version=$("$objdump" --dwarf=info "$dll.debug" |
-  awk '/^ *Version:/ { version = $2 } /DW_AT_name.*entry_points\.cpp/ && !found { print version; found = 1 }')
+  awk '/^ *Version:/ { version = $2 } /DW_AT_name *: ztGenieSetup$/ && !found { print version; found = 1 }')
 if [ "$unit_version" != 4 ]; then
   fail "the exports' unit in $dll.debug is DWARF ${unit_version:-absent}, not 4"
 elif ! command -v gdb >/dev/null; then
