@@ -54,8 +54,10 @@ if [ "$unit_version" != 4 ]; then
   fail "the exports' unit in $dll.debug is DWARF ${unit_version:-absent}, not 4"
 elif ! command -v gdb >/dev/null; then
   fail "gdb not found (scripts/install-deps.sh installs it)"
-elif ! gdb -nx -batch -ex 'info line ztGenieSetup' "$dll" 2>&1 | grep -q 'entry_points\.cpp'; then
-  fail "gdb does not resolve ztGenieSetup of $dll to its source: $(gdb -nx -batch -ex 'info line ztGenieSetup' "$dll" 2>&1)"
+# The function, not its first line: with link-time optimisation that line
+# can be code inlined from another file.
+elif ! gdb -nx -batch -ex 'info functions ztGenieSetup' "$dll" 2>&1 | grep -q 'entry_points\.cpp'; then
+  fail "gdb does not resolve ztGenieSetup of $dll to its source: $(gdb -nx -batch -ex 'info functions ztGenieSetup' "$dll" 2>&1)"
 else
   echo "ok: DWARF 4 in $(basename "$dll").debug, and gdb resolves ztGenieSetup of the stripped DLL to its source"
 fi
