@@ -53,6 +53,7 @@ typedef struct tGrabCamera {
   tLiveView tView;
   tLiveState tLive;
   uint8_t *pPixels;
+  int iBytesPerPixel; /* 2 for a 16-bit camera (GENIE_BUF_FORMAT_MONO16), else 1 */
 } tGrabCamera;
 
 /* Completions per camera.  The callback runs on the camera library's
@@ -77,7 +78,8 @@ static void PrintUsage(FILE *pOut) {
       ")\n"
       "  --format png|pgm  image file format (default png)\n"
       "  --help            this text\n"
-      "Files: slot<S>_frame<K>.<format> and slot<S>_live.<format>, 8-bit grey.\n"
+      "Files: slot<S>_frame<K>.<format> and slot<S>_live.<format>, 8-bit grey\n"
+      "(of a 16-bit camera, the high byte of each pixel).\n"
       "Exit status: 0 when every image was taken and written, 1 after a failure,\n"
       "2 for arguments it cannot use.\n",
       pOut);
@@ -172,12 +174,16 @@ static int ReportFailure(const char *szCall, int iSlot, int32_t iResult, int32_t
   return GRAB_EXIT_FAILED;
 }
 
-/* Prepares the acquisition object of the camera in slot iSlot; 0, or -1
- * when its image memory cannot be had. */
-static int PrepareCamera(tGrabCamera *ptCam, int iSlot, const tCamInfo *ptInfo) {
+/* Prepares the acquisition object of the camera in slot iSlot, whose frames
+ * come in the record's pixel format lBufFormat; 0, or -1 when its image
+ * memory cannot be had.  The image is sized from this camera's own entry
+ * of atCamInfo, and its rows are counted in bytes. */
+static int PrepareCamera(tGrabCamera *ptCam, int iSlot, const tCamInfo *ptInfo, int32_t lBufFormat) {
   memset(ptCam, 0, sizeof(*ptCam));
+  ptCam->iBytesPerPixel = lBufFormat == GENIE_BUF_FORMAT_MONO16 ? 2 : 1;
+  const int32_t iRowBytes = ptInfo->iWidth * ptCam->iBytesPerPixel;
   /* Records start zero-filled: the library reads only its own fields. */
-  ptCam->pPixels = (uint8_t *)calloc((size_t)ptInfo->iWidth * (size_t)ptInfo->iHeight, 1);
+  ptCam->pPixels = (uint8_t *)calloc((size_t)iRowBytes * (size_t)ptInfo->iHeight, 1);
   if (ptCam->pPixels == NULL) return -1;
   ptCam->tObj.lObjMagic = GENIE_ACQ_OBJ_MAGIC;
   ptCam->tObj.ptSettings = &ptCam->tSettings;
@@ -191,10 +197,19 @@ static int PrepareCamera(tGrabCamera *ptCam, int iSlot, const tCamInfo *ptInfo) 
   ptCam->tView.ptLiveState = &ptCam->tLive;
   ptCam->tView.iLiveMaxRate = GRAB_LIVE_MAX_RATE_HZ;
   ptCam->tImage.pPixels = ptCam->pPixels;
-  ptCam->tImage.iRowLen = ptInfo->iWidth;
+  ptCam->tImage.iRowLen = iRowBytes;
   ptCam->tImage.iRows = ptInfo->iHeight;
-  ptCam->tImage.iPitch = ptInfo->iWidth;
+  ptCam->tImage.iPitch = iRowBytes;
   return 0;
+}
+
+/* The 8-bit grey image the files hold: the image itself, or for a 16-bit
+ * camera the high byte of each little-endian sample, in pOut, which holds
+ * one byte per pixel. */
+static const uint8_t *GreyBytes(const tGrabCamera *ptCam, uint8_t *pOut, size_t ulPixels) {
+  if (ptCam->iBytesPerPixel == 1) return ptCam->pPixels;
+  for (size_t i = 0; i < ulPixels; ++i) pOut[i] = ptCam->pPixels[2 * i + 1];
+  return pOut;
 }
 
 /* Writes a camera's image; 0, or GRAB_EXIT_FAILED after saying why. */
@@ -206,20 +221,27 @@ static int SaveImage(const tGrabOptions *ptOptions, const tGrabCamera *ptCam, co
     fprintf(stderr, "grab: the path of %s in %s is too long\n", szName, ptOptions->szDir);
     return GRAB_EXIT_FAILED;
   }
-  const int iWidth = ptCam->tImage.iRowLen, iHeight = ptCam->tImage.iRows;
+  const int iWidth = ptCam->tImage.iRowLen / ptCam->iBytesPerPixel, iHeight = ptCam->tImage.iRows;
+  const size_t ulPixels = (size_t)iWidth * (size_t)iHeight;
+  uint8_t *pGrey = ptCam->iBytesPerPixel == 1 ? NULL : (uint8_t *)malloc(ulPixels);
+  if (ptCam->iBytesPerPixel != 1 && pGrey == NULL) {
+    fprintf(stderr, "grab: no memory to write %s\n", szPath);
+    return GRAB_EXIT_FAILED;
+  }
+  const uint8_t *pImage = GreyBytes(ptCam, pGrey, ulPixels);
   int bWritten = 0;
   errno = 0;
   if (ptOptions->eFormat == kGrabPng) {
-    bWritten = stbi_write_png(szPath, iWidth, iHeight, GRAB_GREY_CHANNELS, ptCam->pPixels, iWidth) != 0;
+    bWritten = stbi_write_png(szPath, iWidth, iHeight, GRAB_GREY_CHANNELS, pImage, iWidth) != 0;
   } else {
     FILE *pFile = fopen(szPath, "wb");
     if (pFile != NULL) {
-      const size_t ulBytes = (size_t)iWidth * (size_t)iHeight;
       bWritten = fprintf(pFile, "P5\n%d %d\n%d\n", iWidth, iHeight, GRAB_PGM_MAX_GREY) > 0 &&
-                 fwrite(ptCam->pPixels, 1, ulBytes, pFile) == ulBytes;
+                 fwrite(pImage, 1, ulPixels, pFile) == ulPixels;
       bWritten = fclose(pFile) == 0 && bWritten;
     }
   }
+  free(pGrey);
   if (!bWritten) {
     fprintf(stderr, "grab: cannot write %s: %s\n", szPath, errno != 0 ? strerror(errno) : "write failed");
     return GRAB_EXIT_FAILED;
@@ -319,7 +341,7 @@ int main(int argc, char **argv) {
     const tCamInfo *ptInfo = &tGenieRecord.atCamInfo[s];
     printf("  slot %d  %s  %dx%d%s\n", s, ptInfo->szMAC, (int)ptInfo->iWidth, (int)ptInfo->iHeight,
            ptInfo->bUse ? "" : "  (could not be opened: skipped)");
-    if (ptInfo->bUse && PrepareCamera(&atCams[s], s, ptInfo) != 0) {
+    if (ptInfo->bUse && PrepareCamera(&atCams[s], s, ptInfo, tGenieRecord.lBufFormat) != 0) {
       fprintf(stderr, "grab: no memory for the image of slot %d\n", s);
       iExit = GRAB_EXIT_FAILED;
     }

@@ -3,10 +3,12 @@
  * picture of that camera in one frame, so an image from the wrong camera,
  * frame or row, a shifted or partial copy all fail.
  *
- * Usage: grab_check FILE:CAMERA:WIDTHxHEIGHT:FRAME ...
+ * Usage: grab_check FILE:CAMERA:WIDTHxHEIGHT:FRAME[:16] ...
  *   CAMERA is the simulator's camera number (server order), FRAME the frame
- *   number the image must be, or '*' for any one frame; "!FILE" requires
- *   that no such file was written.  Exit status 0 when all hold. */
+ *   number the image must be, or '*' for any one frame; ":16" says the
+ *   camera is a 16-bit one, whose image file holds the high byte of each
+ *   little-endian pixel; "!FILE" requires that no such file was written.
+ *   Exit status 0 when all hold. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,7 +37,10 @@ struct tExpected {
   int iHeight = 0;
   bool bAnyFrame = false;
   uint32_t ulFrame = 0;
+  uint32_t ulBytesPerPixel = 1;  // of the camera's frames
 };
+
+constexpr char kszSixteenBits[] = ":16";
 
 bool ParseExpectation(const char *szExpectation, tExpected *ptExpected) {
   const char *szColon = strchr(szExpectation, ':');
@@ -48,14 +53,25 @@ bool ParseExpectation(const char *szExpectation, tExpected *ptExpected) {
     return false;
   }
   ptExpected->iCam = uCam;
+  char *szBits = strchr(szFrame, ':');
+  if (szBits != nullptr) {
+    if (strcmp(szBits, kszSixteenBits) != 0) return false;
+    ptExpected->ulBytesPerPixel = 2;
+    *szBits = '\0';
+  }
   ptExpected->bAnyFrame = strcmp(szFrame, "*") == 0;
   if (!ptExpected->bAnyFrame) ptExpected->ulFrame = static_cast<uint32_t>(strtoul(szFrame, nullptr, 10));
   return true;
 }
 
 bool RowIs(const uint8_t *pRow, const tExpected &tExp, uint32_t ulFrame, uint32_t ulRow, std::vector<uint8_t> *pvWant) {
-  CorSimPatternRow(tExp.iCam, ulFrame, ulRow, pvWant->data(), static_cast<uint32_t>(tExp.iWidth));
-  return memcmp(pRow, pvWant->data(), static_cast<size_t>(tExp.iWidth)) == 0;
+  const uint32_t ulPixels = static_cast<uint32_t>(tExp.iWidth);
+  CorSimPatternRow(tExp.iCam, ulFrame, ulRow, pvWant->data(), ulPixels * tExp.ulBytesPerPixel);
+  // A 16-bit pixel's high byte is the second of its two.
+  if (tExp.ulBytesPerPixel == 2) {
+    for (uint32_t i = 0; i < ulPixels; ++i) (*pvWant)[i] = (*pvWant)[2 * i + 1];
+  }
+  return memcmp(pRow, pvWant->data(), ulPixels) == 0;
 }
 
 bool CheckImage(const tExpected &tExp) {
@@ -70,7 +86,7 @@ bool CheckImage(const tExpected &tExp) {
     printf("%s: %dx%d with %d channels, expected %dx%d grey\n", tExp.sFile.c_str(), iWidth, iHeight, iChannels,
            tExp.iWidth, tExp.iHeight);
   }
-  std::vector<uint8_t> vWant(static_cast<size_t>(tExp.iWidth));
+  std::vector<uint8_t> vWant(static_cast<size_t>(tExp.iWidth) * tExp.ulBytesPerPixel);
   uint32_t ulFrame = tExp.ulFrame;
   if (bGood && tExp.bAnyFrame) {
     // The first row tells the frame; the rest must then agree with it.
