@@ -276,14 +276,16 @@ FENNICK_EXPORT int32_t FENNICK_CDECL ztGenieSetup(int32_t lUnused, int32_t *piWi
  * buffer and device and the eight done events.  Frames still pending are
  * dropped: their completion callback is not called.  Always returns 0 and
  * prints "ztGenieTearDown complete".  It waits up to 1 s for the record's
- * lock (exports still running hold it) and after that goes on without it,
- * printing two lines.  What a host may assume once it has returned, and
+ * lock (exports still running hold it), printing two lines when it does
+ * not get it, and then up to 5 s more (below).  What a host may assume once
+ * it has returned, and
  * when it may free its acquisition objects and images: docs/host-guide.md.
  * The record keeps lMagic: acquisitions are then refused with
  * GENIE_STATUS_NO_SLOT until the next set-up or camera order.  A null
  * ptGenie: nothing.
  *
- * Before it takes the record's lock it wakes every call that waits: a wait
+ * Before it takes the record's lock it stops what runs and wakes every
+ * call that waits: a wait
  * for a frame (ztGenieAcquire, ztGenieWaitAcquire), a live stop and the
  * trigger's own waits return promptly, whatever their timeout (the endless
  * one included), with -1 and GENIE_STATUS_TORN_DOWN, and complete nothing;
