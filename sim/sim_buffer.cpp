@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "buffer_read.h"
 #include "corapi.h"
 #include "corsim.h"
 #include "sim_faults.h"
@@ -18,7 +19,6 @@ namespace {
 // Larger buffers are refused rather than attempted: no camera is that big,
 // and a 32-bit process would only fail later.
 constexpr uint64_t kullMaxBufferBytes = CORSIM_MAX_BUFFER_BYTES;
-constexpr int kiHighOffsetShift = 32;
 
 /* The lock-free table: a buffer sits in the slot its handle's low bits
  * name, when that slot is free; handles are handed out in sequence, so two
@@ -153,31 +153,37 @@ std::shared_ptr<tSimBuffer> FindBuffer(CORHANDLE hBuffer) {
   return CamLibFind(tState.mapBuffers, hBuffer);
 }
 
+/* A read's refusal as the simulator's status. */
+CORSTATUS RefusalStatus(eCamLibReadRefusal eRefusal) {
+  switch (eRefusal) {
+    case kCamLibReadAllowed:
+      return 0;
+    case kCamLibReadNoDestination:
+    case kCamLibReadNotOneRow:
+      return CORSIM_STATUS_INVALID_ARGUMENT;
+    case kCamLibReadOutside:
+      return CORSIM_STATUS_OUT_OF_RANGE;
+    case kCamLibReadTooSmall:
+      return CORSIM_STATUS_WRONG_SIZE;
+  }
+  return CORSIM_STATUS_INVALID_ARGUMENT;
+}
+
 CORSTATUS ReadBytes(const tSimBuffer &tBuffer, uint64_t ullOffset, void *pDest, uint32_t ulSize) {
-  if (pDest == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  const uint64_t ullBytes = tBuffer.vData.size();
-  // Written so that no sum can overflow: offset first, then what is left.
-  if (ullOffset > ullBytes || ulSize > ullBytes - ullOffset) return CORSIM_STATUS_OUT_OF_RANGE;
-  memcpy(pDest, tBuffer.vData.data() + ullOffset, ulSize);
+  const tCamLibRead tRead = CamLibCheckRead(tBuffer.vData.size(), ullOffset, pDest, ulSize);
+  if (tRead.eRefusal != kCamLibReadAllowed) return RefusalStatus(tRead.eRefusal);
+  memcpy(pDest, tBuffer.vData.data() + tRead.ullOffset, static_cast<size_t>(tRead.ullBytes));
   return 0;
 }
 
 CORSTATUS ReadLine(const tSimBuffer &tBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
                     uint32_t *pulCount, void *pDest, uint32_t ulSize) {
-  if (pDest == nullptr || pulCount == nullptr) return CORSIM_STATUS_INVALID_ARGUMENT;
-  // One row at a time, left to right.
-  if (ulY2 != ulY1 || ulX1 > ulX2) return CORSIM_STATUS_INVALID_ARGUMENT;
-  if (ulX2 >= tBuffer.ulWidth || ulY1 >= tBuffer.ulHeight) return CORSIM_STATUS_OUT_OF_RANGE;
-  const uint32_t ulPixels = ulX2 - ulX1 + 1u;
-  const uint64_t ullRowBytes = static_cast<uint64_t>(tBuffer.ulWidth) * tBuffer.ulBytesPerPixel;
-  const uint64_t ullBytes = static_cast<uint64_t>(ulPixels) * tBuffer.ulBytesPerPixel;
-  if (ullBytes > ulSize) return CORSIM_STATUS_WRONG_SIZE;
-  const uint64_t ullOffset = ulY1 * ullRowBytes + static_cast<uint64_t>(ulX1) * tBuffer.ulBytesPerPixel;
-  memcpy(pDest, tBuffer.vData.data() + ullOffset, static_cast<size_t>(ullBytes));
-  *pulCount = ulPixels;
+  const tCamLibRead tRead = CamLibCheckReadLine(tBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
+  if (tRead.eRefusal != kCamLibReadAllowed) return RefusalStatus(tRead.eRefusal);
+  memcpy(pDest, tBuffer.vData.data() + tRead.ullOffset, static_cast<size_t>(tRead.ullBytes));
+  *pulCount = tRead.ulPixels;
   return 0;
 }
-
 
 }  // namespace
 
@@ -239,7 +245,7 @@ CORSTATUS COR_CALL CorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32
                                  uint32_t ulSize) {
   const auto fnInfo = [&] { return SimCall(kSimOpBufferRead, {hBuffer, ulOffsetLow, ulOffsetHigh, ulSize}); };
   return SimRunOpDescribed(kSimOpBufferRead, fnInfo, [&] {
-    const uint64_t ullOffset = (static_cast<uint64_t>(ulOffsetHigh) << kiHighOffsetShift) | ulOffsetLow;
+    const uint64_t ullOffset = CamLibReadOffset(ulOffsetLow, ulOffsetHigh);
     return WithBufferRead(hBuffer, [&](const tSimBuffer &tBuffer) { return ReadBytes(tBuffer, ullOffset, pDest, ulSize); });
   });
 }

@@ -8,6 +8,7 @@
 #include "arv_pixel_format.h"
 #include "arv_state.h"
 #include "arv_status.h"
+#include "buffer_read.h"
 #include "corapi.h"
 
 namespace {
@@ -15,7 +16,6 @@ namespace {
 // Larger buffers are refused rather than attempted: no camera is that big,
 // and a 32-bit process would only fail later.
 constexpr uint64_t kullMaxBufferBytes = 256ull << 20;
-constexpr int kiHighOffsetShift = 32;
 
 std::shared_ptr<tArvBuffer> FindBuffer(CORHANDLE hBuffer) {
   tArvState &tState = ArvState();
@@ -71,12 +71,12 @@ CORSTATUS BufferRead(CORHANDLE hBuffer, uint64_t ullOffset, void *pDest, uint32_
   if (pDest == nullptr) return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferRead: no destination");
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
   const uint64_t ullBytes = spBuffer->vData.size();
-  // Written so that no sum can overflow: offset first, then what is left.
-  if (ullOffset > ullBytes || ulSize > ullBytes - ullOffset) {
+  const tCamLibRead tRead = CamLibCheckRead(ullBytes, ullOffset, pDest, ulSize);
+  if (tRead.eRefusal != kCamLibReadAllowed) {
     return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferRead: %u bytes at %llu of a %llu-byte buffer", ulSize,
                     static_cast<unsigned long long>(ullOffset), static_cast<unsigned long long>(ullBytes));
   }
-  memcpy(pDest, Contents(*spBuffer) + ullOffset, ulSize);
+  memcpy(pDest, Contents(*spBuffer) + tRead.ullOffset, static_cast<size_t>(tRead.ullBytes));
   return 0;
 }
 
@@ -84,29 +84,25 @@ CORSTATUS BufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32
                           uint32_t *pulCount, void *pDest, uint32_t ulSize) {
   const auto spBuffer = FindBuffer(hBuffer);
   if (!spBuffer) return NoBuffer(hBuffer);
-  if (pDest == nullptr || pulCount == nullptr) {
-    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: no destination or count address");
+  const tCamLibRead tRead = CamLibCheckReadLine(*spBuffer, ulX1, ulY1, ulX2, ulY2, pulCount, pDest, ulSize);
+  switch (tRead.eRefusal) {
+    case kCamLibReadAllowed:
+      break;
+    case kCamLibReadNoDestination:
+      return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: no destination or count address");
+    case kCamLibReadNotOneRow:
+      return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: (%u,%u)-(%u,%u) is not part of one row", ulX1,
+                      ulY1, ulX2, ulY2);
+    case kCamLibReadOutside:
+      return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferReadLine: (%u,%u) is outside a %ux%u buffer", ulX2, ulY1,
+                      spBuffer->ulWidth, spBuffer->ulHeight);
+    case kCamLibReadTooSmall:
+      return ArvFail(CORARV_KIND_WRONG_SIZE, "CorBufferReadLine: %llu bytes do not fit %u",
+                      static_cast<unsigned long long>(tRead.ullBytes), ulSize);
   }
-  // One row at a time, left to right.
-  if (ulY2 != ulY1 || ulX1 > ulX2) {
-    return ArvFail(CORARV_KIND_INVALID_ARGUMENT, "CorBufferReadLine: (%u,%u)-(%u,%u) is not part of one row", ulX1,
-                    ulY1, ulX2, ulY2);
-  }
-  if (ulX2 >= spBuffer->ulWidth || ulY1 >= spBuffer->ulHeight) {
-    return ArvFail(CORARV_KIND_OUT_OF_RANGE, "CorBufferReadLine: (%u,%u) is outside a %ux%u buffer", ulX2, ulY1,
-                    spBuffer->ulWidth, spBuffer->ulHeight);
-  }
-  const uint32_t ulPixels = ulX2 - ulX1 + 1u;
-  const uint64_t ullRowBytes = static_cast<uint64_t>(spBuffer->ulWidth) * spBuffer->ulBytesPerPixel;
-  const uint64_t ullBytes = static_cast<uint64_t>(ulPixels) * spBuffer->ulBytesPerPixel;
-  if (ullBytes > ulSize) {
-    return ArvFail(CORARV_KIND_WRONG_SIZE, "CorBufferReadLine: %llu bytes do not fit %u",
-                    static_cast<unsigned long long>(ullBytes), ulSize);
-  }
-  const uint64_t ullOffset = ulY1 * ullRowBytes + static_cast<uint64_t>(ulX1) * spBuffer->ulBytesPerPixel;
   std::lock_guard<std::mutex> lkData(spBuffer->mtxData);
-  memcpy(pDest, Contents(*spBuffer) + ullOffset, static_cast<size_t>(ullBytes));
-  *pulCount = ulPixels;
+  memcpy(pDest, Contents(*spBuffer) + tRead.ullOffset, static_cast<size_t>(tRead.ullBytes));
+  *pulCount = tRead.ulPixels;
   return 0;
 }
 
@@ -129,8 +125,7 @@ CORSTATUS COR_CALL CorBufferFree(CORHANDLE hBuffer) {
 
 CORSTATUS COR_CALL CorBufferRead(CORHANDLE hBuffer, uint32_t ulOffsetLow, uint32_t ulOffsetHigh, void *pDest,
                                  uint32_t ulSize) {
-  const uint64_t ullOffset = (static_cast<uint64_t>(ulOffsetHigh) << kiHighOffsetShift) | ulOffsetLow;
-  return BufferRead(hBuffer, ullOffset, pDest, ulSize);
+  return BufferRead(hBuffer, CamLibReadOffset(ulOffsetLow, ulOffsetHigh), pDest, ulSize);
 }
 
 CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE hBuffer, uint32_t ulX1, uint32_t ulY1, uint32_t ulX2, uint32_t ulY2,
