@@ -13,7 +13,7 @@
 #   OBJDUMP             the objdump to use (see scripts/pe-names.sh)
 #   FENNICK_CORAPI_DEF  the list of operations (default: corapi.def beside
 #                       this script, as a package's tools/ holds it, else
-#                       sdk/corapi.def of this source tree)
+#                       corapi/corapi.def of this source tree)
 #
 # Exit status: 0 when every import will resolve; 1 when one will not, or the
 # library cannot serve a 32-bit Fennick.dll at all; 2 for a usage error or a
@@ -23,7 +23,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pe_names=$here/pe-names.sh
 default_def=$here/corapi.def
-[ -r "$default_def" ] || default_def=$here/../sdk/corapi.def
+[ -r "$default_def" ] || default_def=$here/../corapi/corapi.def
 operations_def=${FENNICK_CORAPI_DEF:-$default_def}
 
 # The DLL name Fennick.dll imports the operations from.
