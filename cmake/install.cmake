@@ -72,7 +72,7 @@ endif()
 # ---------------------------------------------------------------------------
 # MSVC-format import libraries, which MSVC's linker and lld-link read (they
 # refuse mingw's libFennick.dll.a: its objects carry no SafeSEH marking).
-# Fennick.lib is made from the .def of the eight exports; CorAPI.lib from the
+# Fennick.lib is made from the .def of the exports; CorAPI.lib from the
 # .def the linker writes of every simulator export.
 set(FENNICK_MSVC_IMPLIBS)
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)

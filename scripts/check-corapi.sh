@@ -2,7 +2,7 @@
 # Tells, before deployment, whether Fennick.dll will load beside a camera
 # library's CorAPI.dll: reads the library's export table and Fennick.dll's
 # import table (objdump; nothing is loaded or run) and prints, for each of the
-# 26 operations, the names the library exports it under, the name Fennick
+# operations, the names the library exports it under, the name Fennick
 # imports it by, and whether the loader will match the two.
 #
 # Usage: scripts/check-corapi.sh VENDOR_DLL [FENNICK_DLL]
@@ -57,7 +57,7 @@ require_pe32() {
   fi
 }
 
-# The 26 operations, each as Name@N.
+# The operations, each as Name@N.
 mapfile -t operations < <(sed -n 's/^[[:space:]]\{1,\}\([A-Za-z]\{1,\}@[0-9]\{1,\}\)[[:space:]]*$/\1/p' "$operations_def")
 [ ${#operations[@]} -gt 0 ] || { echo "check-corapi: no operations in $operations_def" >&2; exit 2; }
 
