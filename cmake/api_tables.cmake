@@ -7,15 +7,23 @@
 #
 # Included by cmake/layers.cmake after cmake/sources.cmake (for
 # fennick_source_root), so every project that builds the library reads the
-# tables the same way.
+# tables the same way.  It also runs as a script on a tree of copies
+# (cmake -Dfennick_source_root=DIR -P api_tables.cmake), as tests/tables/
+# does to show that the check stops at each kind of difference.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_policy(VERSION 3.25)
+endif()
 
 set(FENNICK_CORAPI_TABLE ${fennick_source_root}/corapi/corapi_ops.h)
 set(FENNICK_CORAPI_DEF ${fennick_source_root}/corapi/corapi.def)
 set(FENNICK_EXPORT_TABLE ${fennick_source_root}/exports/export_table.h)
 set(FENNICK_EXPORT_DEF ${fennick_source_root}/exports/fennick.def)
 # Re-configure when a table or a .def changes.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${FENNICK_CORAPI_TABLE} ${FENNICK_CORAPI_DEF} ${FENNICK_EXPORT_TABLE} ${FENNICK_EXPORT_DEF})
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${FENNICK_CORAPI_TABLE} ${FENNICK_CORAPI_DEF} ${FENNICK_EXPORT_TABLE} ${FENNICK_EXPORT_DEF})
+endif()
 
 # fennick_table_entries(<out> <file> <regex>)
 #
