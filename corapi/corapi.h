@@ -5,8 +5,9 @@
  * 32-bit values.  The argument lists are the ones the library relies on; the
  * camera simulator in sim/ and any other implementation export exactly these
  * names with C linkage in the COR_CALL convention, so either can be put in
- * place of the other at load time.  The operations are listed once, in
- * corapi_ops.h; the library checks these declarations against that table.
+ * place of the other at load time.  The library's sources list the
+ * operations once, in corapi_ops.h beside this header, and check these
+ * declarations against that table.
  *
  * This header depends on nothing of ours.  It is, beside fennick_callconv.h,
  * the one header outside platform/ that knows which system it is built for:
