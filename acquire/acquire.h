@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "atomic_field.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "genie.h"
 #include "host_callback.h"
 #include "slot_view.h"

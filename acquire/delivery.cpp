@@ -12,7 +12,7 @@
 #include "acquire.h"
 #include "atomic_field.h"
 #include "callback_trace.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "genie.h"
 #include "kernel_calls.h"
 #include "locks.h"

@@ -52,7 +52,7 @@
 
 #include <stdint.h>
 
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "genie.h"
 
 /* States of lTrigArm's low bits, and the step of its frame count. */

@@ -3,7 +3,7 @@
  * settings, writing only what changed since the slot's last programming. */
 #include "acquire.h"
 #include "atomic_field.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "feature_bounds.h"
 #include "genie.h"
 #include "status_printer.h"

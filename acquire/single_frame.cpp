@@ -6,7 +6,7 @@
 #include "acquire.h"
 #include "acquire_entry.h"
 #include "atomic_field.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "fennick.h"
 #include "genie.h"
 #include "host_callback.h"

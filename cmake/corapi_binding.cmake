@@ -9,14 +9,13 @@
 # import library decides which name lands in Fennick.dll's import table.
 #
 #   FENNICK_CORAPI_NAMES       plain (default), mingw or msvc: the import
-#                              library is made by dlltool from sdk/corapi.def
+#                              library is made by dlltool from corapi/corapi.def
 #   FENNICK_CORAPI_IMPORT_LIB  path of the vendor's own import library; when
 #                              set, Fennick.dll links it instead
 #
 # Elsewhere (Linux, or a 64-bit build, where names carry no decoration)
 # Fennick links the CorAPI target as it is.
 
-set(FENNICK_CORAPI_DEF ${PROJECT_SOURCE_DIR}/sdk/corapi.def)
 set(FENNICK_CORAPI_FORMS plain mingw msvc)
 
 set(FENNICK_CORAPI_NAMES plain CACHE STRING
@@ -58,7 +57,7 @@ endfunction()
 
 # fennick_corapi_operations(<out>)
 #
-# Sets <out> to the operations of sdk/corapi.def, each as "Name@N".
+# Sets <out> to the operations of corapi/corapi.def, each as "Name@N".
 function(fennick_corapi_operations out)
   file(STRINGS ${FENNICK_CORAPI_DEF} lines REGEX "^[ \t]+[A-Za-z]+@[0-9]+[ \t]*$")
   set(operations)
@@ -93,7 +92,7 @@ endfunction()
 function(fennick_corapi_export_def file)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FORMS;OMIT;EXTRA")
   fennick_corapi_operations(operations)
-  set(text "; Written by the build from sdk/corapi.def: export names (${arg_FORMS}).\nEXPORTS\n")
+  set(text "; Written by the build from corapi/corapi.def: export names (${arg_FORMS}).\nEXPORTS\n")
   foreach(decorated IN LISTS operations)
     if(decorated IN_LIST arg_OMIT)
       continue()
@@ -139,7 +138,7 @@ function(fennick_corapi_import_library form out_target)
   elseif(form STREQUAL "msvc")
     fennick_corapi_operations(operations)
     set(def ${dir}/corapi-msvc.def)
-    set(text "; Written by the build from sdk/corapi.def: MSVC import names.\nLIBRARY CorAPI.dll\nEXPORTS\n")
+    set(text "; Written by the build from corapi/corapi.def: MSVC import names.\nLIBRARY CorAPI.dll\nEXPORTS\n")
     foreach(decorated IN LISTS operations)
       string(APPEND text "    ${decorated} == _${decorated}\n")
     endforeach()

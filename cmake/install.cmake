@@ -72,7 +72,7 @@ endif()
 # ---------------------------------------------------------------------------
 # MSVC-format import libraries, which MSVC's linker and lld-link read (they
 # refuse mingw's libFennick.dll.a: its objects carry no SafeSEH marking).
-# Fennick.lib is made from the .def of the eight exports; CorAPI.lib from the
+# Fennick.lib is made from the .def of the exports; CorAPI.lib from the
 # .def the linker writes of every simulator export.
 set(FENNICK_MSVC_IMPLIBS)
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -104,8 +104,8 @@ endif()
 # runtime and development: Fennick itself.
 fennick_install_library(Fennick ${CMAKE_INSTALL_LIBDIR} runtime development)
 install(FILES
-    ${PROJECT_SOURCE_DIR}/exports/fennick.h
-    ${PROJECT_SOURCE_DIR}/exports/fennick_callconv.h
+    ${PROJECT_SOURCE_DIR}/include/fennick.h
+    ${PROJECT_SOURCE_DIR}/include/fennick_callconv.h
     ${FENNICK_GENERATED_INCLUDE_DIR}/fennick_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 if(WIN32)
@@ -157,7 +157,7 @@ endif()
 # simulator: where a host finds it in place of the camera library, beside
 # Fennick.dll or libFennick.so, with its control header.
 fennick_install_library(CorAPI ${CMAKE_INSTALL_LIBDIR} simulator simulator)
-install(FILES ${PROJECT_SOURCE_DIR}/sim/corsim.h ${PROJECT_SOURCE_DIR}/sdk/corapi.h
+install(FILES ${PROJECT_SOURCE_DIR}/sim/corsim.h ${PROJECT_SOURCE_DIR}/corapi/corapi.h
   DESTINATION ${FENNICK_INSTALL_SIM_INCLUDEDIR} COMPONENT simulator)
 if(FENNICK_SIM_MSVC_IMPLIB)
   install(FILES ${FENNICK_SIM_MSVC_IMPLIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT simulator)

@@ -11,23 +11,31 @@
 #             stand-in for the services (built on its own, fennick_platform,
 #             because the tests of the services link it alone)
 #   core      the library's record, its locks, the host's callback, the clock
-#   sdk       our declarations of the camera library, and its status printer
+#   camera    the library's side of the camera library: its traced calls
+#             and its status printer
 #   acquire   taking frames: single, live, triggered, and their delivery
 #   setup     set-up, the camera order and teardown
-#   exports   the eight exported functions, thin calls into setup and
-#             acquire (the folder also holds the public header)
+#   exports   the exported functions, thin calls into setup and acquire:
+#             the top layer, which nothing includes
 #
-# Every layer may also include the public header folder (exports/: fennick.h
-# and fennick_callconv.h) and the generated fennick_version.h.  Nothing
-# outside the library sees these folders unless it links
-# fennick_internal_headers, the one target for code that reaches inside.
-set(fennick_layer_folders platform core sdk acquire setup exports)
+# Below every layer lie two folders that depend on nothing of ours and that
+# every layer may include: the public headers (include/: fennick.h,
+# fennick_callconv.h, and the fennick_version.h the build writes) and the
+# camera library's contract (corapi/).  Nothing outside the library sees the
+# layers' folders unless it links fennick_internal_headers, the one target
+# for code that reaches inside.
+set(fennick_layer_folders platform core camera acquire setup exports)
 
 include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
+# The tables of operations and exports, checked against their .def files,
+# and the traced call-site macros written from the first.
+include(${CMAKE_CURRENT_LIST_DIR}/api_tables.cmake)
 
-# The public header folder, and where the build writes fennick_version.h
-# (FENNICK_GENERATED_INCLUDE_DIR, which every including project sets).
-set(fennick_public_include_dirs ${fennick_source_root}/exports ${FENNICK_GENERATED_INCLUDE_DIR})
+# The folders beneath every layer: the public headers, where the build
+# writes fennick_version.h (FENNICK_GENERATED_INCLUDE_DIR, which every
+# including project sets), and the camera library's contract.
+set(fennick_public_include_dirs ${fennick_source_root}/include ${FENNICK_GENERATED_INCLUDE_DIR}
+  ${fennick_source_root}/corapi)
 
 # fennick_add_library_archive(<name> [SHARED_READY] [LIBS <targets>...]
 #                             [DEFINITIONS <defs>...] [OPTIONS <flags>...])
@@ -48,6 +56,9 @@ function(fennick_add_library_archive name)
   set(visible_dirs)
   foreach(layer IN LISTS fennick_layer_folders)
     list(APPEND visible_dirs ${fennick_source_root}/${layer})
+    if(layer STREQUAL "camera")
+      list(APPEND visible_dirs ${fennick_camera_generated_dir})
+    endif()
     # The platform layer is fennick_platform, built once for every archive.
     if(layer STREQUAL "platform")
       continue()
@@ -56,8 +67,8 @@ function(fennick_add_library_archive name)
     add_library(${target} OBJECT ${fennick_${layer}_sources})
     target_include_directories(${target} PRIVATE ${visible_dirs} ${fennick_public_include_dirs})
     # The exports are defined here; hosts see them as imports.  The
-    # library's own sources get the traced camera-library calls
-    # (sdk/corapi_trace.h).
+    # library's own sources call the camera library traced
+    # (camera/corapi_trace.h), and corapi.h alone refuses to compile in them.
     target_compile_definitions(${target} PRIVATE FENNICK_BUILDING FENNICK_LIBRARY_SOURCE ${arg_DEFINITIONS})
     target_compile_options(${target} PRIVATE ${arg_OPTIONS})
     if(arg_SHARED_READY)
@@ -88,5 +99,6 @@ function(fennick_add_internal_headers name)
   foreach(layer IN LISTS fennick_layer_folders)
     target_include_directories(${name} INTERFACE ${fennick_source_root}/${layer})
   endforeach()
+  target_include_directories(${name} INTERFACE ${fennick_camera_generated_dir})
   target_include_directories(${name} INTERFACE ${fennick_public_include_dirs})
 endfunction()

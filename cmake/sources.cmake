@@ -24,9 +24,10 @@ set(fennick_core_sources
   core/microclock.cpp
   core/slot_view.cpp
   core/trace.cpp)
-set(fennick_sdk_sources
-  sdk/corapi_trace.cpp
-  sdk/status_printer.cpp)
+set(fennick_camera_sources
+  camera/contract_checks.cpp
+  camera/corapi_trace.cpp
+  camera/status_printer.cpp)
 set(fennick_acquire_sources
   acquire/acquire_status.cpp
   acquire/delivery.cpp
@@ -45,6 +46,7 @@ set(fennick_setup_sources
   setup/teardown.cpp)
 set(fennick_exports_sources
   exports/entry_points.cpp
+  exports/export_checks.cpp
   exports/export_trace.cpp)
 
 # The Win32 kernel services: the table of kernel calls the library makes
@@ -93,7 +95,7 @@ set(fennick_sim_sources_posix
   sim/posix/sim_os.cpp)
 
 foreach(fennick_source_list
-    fennick_core_sources fennick_sdk_sources fennick_acquire_sources fennick_setup_sources
+    fennick_core_sources fennick_camera_sources fennick_acquire_sources fennick_setup_sources
     fennick_exports_sources
     fennick_platform_sources fennick_platform_sources_posix fennick_platform_sources_win32
     fennick_dll_start_sources_win32 fennick_module_loader_sources_win32 fennick_module_loader_sources_posix

@@ -2,7 +2,7 @@
 # header's FENNICK_VERSION_* macros (a generated header beside fennick.h), the
 # VERSIONINFO resource of Fennick.dll and the SONAME of libFennick.so.
 set(FENNICK_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
-configure_file(${PROJECT_SOURCE_DIR}/exports/fennick_version.h.in
+configure_file(${PROJECT_SOURCE_DIR}/include/fennick_version.h.in
   ${FENNICK_GENERATED_INCLUDE_DIR}/fennick_version.h @ONLY)
 
 if(WIN32)

@@ -1,4 +1,4 @@
-/* The library's eight exports, in the order of the public header.  Each is
+/* The library's exports, in the order of the public header.  Each is
  * a thin extern "C" function that hands its arguments, in the same order,
  * to the subsystem that does the work, through RunExport, which traces the
  * call while the trace is on (export_trace.h); FENNICK_EXPORT exports them

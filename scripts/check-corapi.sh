@@ -2,7 +2,7 @@
 # Tells, before deployment, whether Fennick.dll will load beside a camera
 # library's CorAPI.dll: reads the library's export table and Fennick.dll's
 # import table (objdump; nothing is loaded or run) and prints, for each of the
-# 26 operations, the names the library exports it under, the name Fennick
+# operations, the names the library exports it under, the name Fennick
 # imports it by, and whether the loader will match the two.
 #
 # Usage: scripts/check-corapi.sh VENDOR_DLL [FENNICK_DLL]
@@ -13,7 +13,7 @@
 #   OBJDUMP             the objdump to use (see scripts/pe-names.sh)
 #   FENNICK_CORAPI_DEF  the list of operations (default: corapi.def beside
 #                       this script, as a package's tools/ holds it, else
-#                       sdk/corapi.def of this source tree)
+#                       corapi/corapi.def of this source tree)
 #
 # Exit status: 0 when every import will resolve; 1 when one will not, or the
 # library cannot serve a 32-bit Fennick.dll at all; 2 for a usage error or a
@@ -23,7 +23,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pe_names=$here/pe-names.sh
 default_def=$here/corapi.def
-[ -r "$default_def" ] || default_def=$here/../sdk/corapi.def
+[ -r "$default_def" ] || default_def=$here/../corapi/corapi.def
 operations_def=${FENNICK_CORAPI_DEF:-$default_def}
 
 # The DLL name Fennick.dll imports the operations from.
@@ -57,7 +57,7 @@ require_pe32() {
   fi
 }
 
-# The 26 operations, each as Name@N.
+# The operations, each as Name@N.
 mapfile -t operations < <(sed -n 's/^[[:space:]]\{1,\}\([A-Za-z]\{1,\}@[0-9]\{1,\}\)[[:space:]]*$/\1/p' "$operations_def")
 [ ${#operations[@]} -gt 0 ] || { echo "check-corapi: no operations in $operations_def" >&2; exit 2; }
 

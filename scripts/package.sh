@@ -46,7 +46,7 @@ scripts/check-changelog.sh "$changelog" "$project_version" || exit 1
 # example with its build and its PNG writer, the CorAPI.dll check.
 readonly example_files=(examples/grab.c examples/grab_platform.h examples/grab_platform_posix.c
                         examples/grab_platform_win32.c)
-readonly tool_files=(scripts/check-corapi.sh scripts/pe-names.sh sdk/corapi.def)
+readonly tool_files=(scripts/check-corapi.sh scripts/pe-names.sh corapi/corapi.def)
 add_host_files() {
   local stage=$1 preset=$2 stb_dir
   stb_dir=$(sed -n 's/^FENNICK_STB_INCLUDE_DIR:PATH=//p' "build/$preset/CMakeCache.txt")

@@ -7,7 +7,7 @@
 
 #include "acquire.h"
 #include "atomic_field.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "diagnostics.h"
 #include "genie.h"
 #include "kernel_calls.h"

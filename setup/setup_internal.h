@@ -3,7 +3,7 @@
 #define FENNICK_SETUP_SETUP_INTERNAL_H
 
 #include "acquire.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "genie.h"
 #include "slot_view.h"
 

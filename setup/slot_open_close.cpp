@@ -10,7 +10,7 @@
  * at once, unwinding everything it made when the connection fails. */
 #include "acquire.h"
 #include "atomic_field.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "genie.h"
 #include "setup_internal.h"
 #include "slot_view.h"

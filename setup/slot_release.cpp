@@ -2,7 +2,7 @@
  * camera order, which both must leave no transfer running before they
  * release a slot. */
 #include "atomic_field.h"
-#include "corapi.h"
+#include "corapi_trace.h"
 #include "kernel_calls.h"
 #include "setup_internal.h"
 #include "status_printer.h"

@@ -1,7 +1,7 @@
 /* The camera simulator's control interface.
  *
  * The simulator is a library that exports the camera library's operations
- * (sdk/corapi.h) and, next to them, these controls.  Tests and the demo use
+ * (corapi/corapi.h) and, next to them, these controls.  Tests and the demo use
  * them to configure the cameras the library pretends to see, to make frames
  * land, to inject failures and to read back what the code under test did.
  * Fennick itself never includes this header.

@@ -14,34 +14,9 @@
 namespace {
 
 /* Indexed by eSimOp. */
-constexpr const char *kaszOpNames[kSimOpCount] = {
-    "CorManOpen",
-    "CorManGetServerCount",
-    "CorManGetServerByIndex",
-    "CorManGetServerByName",
-    "CorManGetStatusTextEx",
-    "CorAcqDeviceGetHandleReadOnly",
-    "CorAcqDeviceGetHandle",
-    "CorAcqDeviceRelease",
-    "CorAcqDeviceLoadFeatures",
-    "CorAcqDeviceGetFeatureValueByName",
-    "CorAcqDeviceSetFeatureValueByName",
-    "CorFeatureNew",
-    "CorFeatureFree",
-    "CorBufferNew",
-    "CorBufferFree",
-    "CorBufferRead",
-    "CorBufferReadLine",
-    "CorXferNew",
-    "CorXferRegisterCallback",
-    "CorXferSetPrm",
-    "CorXferConnect",
-    "CorXferDisconnect",
-    "CorXferFree",
-    "CorXferStop",
-    "CorXferStart",
-    "CorXferWait",
-};
+#define FENNICK_SIM_OP_NAME(stem, bytes, parameters, arguments) "Cor" #stem,
+constexpr const char *kaszOpNames[kSimOpCount] = {CORAPI_OPERATIONS(FENNICK_SIM_OP_NAME)};
+#undef FENNICK_SIM_OP_NAME
 
 // splitmix64: small, fast and good enough to pick which calls fail.
 constexpr uint64_t kullSplitMixGamma = 0x9E3779B97F4A7C15ull;

@@ -5,35 +5,11 @@
 
 #include <stdint.h>
 
-/* The operations, in the order of their names in sim_faults.cpp. */
-enum eSimOp : uint32_t {
-  kSimOpManOpen,
-  kSimOpManGetServerCount,
-  kSimOpManGetServerByIndex,
-  kSimOpManGetServerByName,
-  kSimOpManGetStatusTextEx,
-  kSimOpAcqDeviceGetHandleReadOnly,
-  kSimOpAcqDeviceGetHandle,
-  kSimOpAcqDeviceRelease,
-  kSimOpAcqDeviceLoadFeatures,
-  kSimOpAcqDeviceGetFeatureValueByName,
-  kSimOpAcqDeviceSetFeatureValueByName,
-  kSimOpFeatureNew,
-  kSimOpFeatureFree,
-  kSimOpBufferNew,
-  kSimOpBufferFree,
-  kSimOpBufferRead,
-  kSimOpBufferReadLine,
-  kSimOpXferNew,
-  kSimOpXferRegisterCallback,
-  kSimOpXferSetPrm,
-  kSimOpXferConnect,
-  kSimOpXferDisconnect,
-  kSimOpXferFree,
-  kSimOpXferStop,
-  kSimOpXferStart,
-  kSimOpXferWait,
-  kSimOpCount
-};
+#include "corapi_ops.h"
+
+/* The operations of corapi_ops.h, in its order: kSimOp<stem>. */
+#define FENNICK_SIM_OP(stem, bytes, parameters, arguments) kSimOp##stem,
+enum eSimOp : uint32_t { CORAPI_OPERATIONS(FENNICK_SIM_OP) kSimOpCount };
+#undef FENNICK_SIM_OP
 
 #endif /* FENNICK_SIM_OPS_H */

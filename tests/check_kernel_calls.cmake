@@ -2,7 +2,7 @@
 # table of kernel calls (platform/kernel_calls.h), never straight: a direct
 # call would escape the tests that fail kernel calls on purpose.
 #
-#   cmake -DSOURCE_DIR=<repository> "-DLIBRARY_DIRS=core;sdk;..." -P check_kernel_calls.cmake
+#   cmake -DSOURCE_DIR=<repository> "-DLIBRARY_DIRS=core;camera;..." -P check_kernel_calls.cmake
 #
 # LIBRARY_DIRS are the library's folders above the platform layer, the one
 # folder whose code makes the calls themselves.

@@ -1,7 +1,7 @@
-/* A stand-in CorAPI.dll for the binding tests: the 26 operations, which
- * export names a .def of the build gives them (one naming only, or one
- * operation left out), and which behave as a camera library that refuses
- * everything.  CorManOpen fails and CorManGetStatusTextEx names this stub in
+/* A stand-in CorAPI.dll for the binding tests: every operation of
+ * corapi_ops.h, under the export names a .def of the build gives them (one
+ * naming only, or one operation left out), behaving as a camera library
+ * that refuses everything.  CorManOpen fails and CorManGetStatusTextEx names this stub in
  * the status text, so a set-up run through Fennick.dll prints which library
  * its calls reached.
  *
@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include "corapi.h"
+#include "corapi_ops.h"
 
 namespace {
 
@@ -22,16 +23,18 @@ void CopyText(char *szDest, uint32_t ulSize, const char *szText) {
   if (szDest != nullptr && ulSize > 0) snprintf(szDest, ulSize, "%s", szText);
 }
 
-}  // namespace
+/* Every operation but the status text refuses. */
+template <typename... tArgs>
+CORSTATUS StubAnswer(tArgs...) {
+  return kStubRefusal;
+}
 
-extern "C" {
-
-CORSTATUS COR_CALL CorManOpen(void) { return kStubRefusal; }
-CORSTATUS COR_CALL CorManGetServerCount(uint32_t *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorManGetServerByIndex(int32_t, char[64], CORHANDLE *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorManGetServerByName(const char *, CORHANDLE *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS, char *szId, uint32_t ulIdSize, char *szInfo, uint32_t ulInfoSize,
-                                         char *szLevel, uint32_t ulLevelSize, char *szModule, uint32_t ulModuleSize) {
+/* The status text names this stub, so that a set-up run through Fennick.dll
+ * prints which library its calls reached.  Its parameters are
+ * CorManGetStatusTextEx's, which no other operation has: overload
+ * resolution picks this over the template for it alone. */
+CORSTATUS StubAnswer(CORSTATUS, char *szId, uint32_t ulIdSize, char *szInfo, uint32_t ulInfoSize, char *szLevel,
+                     uint32_t ulLevelSize, char *szModule, uint32_t ulModuleSize) {
   CopyText(szId, ulIdSize, CORAPI_STUB_NAME);
   CopyText(szInfo, ulInfoSize, kStubInfo);
   CopyText(szLevel, ulLevelSize, kStubLevel);
@@ -39,38 +42,12 @@ CORSTATUS COR_CALL CorManGetStatusTextEx(CORSTATUS, char *szId, uint32_t ulIdSiz
   return 0;
 }
 
-CORSTATUS COR_CALL CorAcqDeviceGetHandleReadOnly(CORHANDLE, uint32_t, CORHANDLE *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorAcqDeviceGetHandle(CORHANDLE, uint32_t, CORHANDLE *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorAcqDeviceRelease(CORHANDLE) { return kStubRefusal; }
-CORSTATUS COR_CALL CorAcqDeviceLoadFeatures(CORHANDLE, const char *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorAcqDeviceGetFeatureValueByName(CORHANDLE, const char *, void *, uint32_t) {
-  return kStubRefusal;
-}
-CORSTATUS COR_CALL CorAcqDeviceSetFeatureValueByName(CORHANDLE, const char *, const void *, uint32_t) {
-  return kStubRefusal;
-}
+}  // namespace
 
-CORSTATUS COR_CALL CorFeatureNew(CORHANDLE, CORHANDLE *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorFeatureFree(CORHANDLE) { return kStubRefusal; }
-
-CORSTATUS COR_CALL CorBufferNew(CORHANDLE, uint32_t, uint32_t, uint32_t, uint32_t, CORHANDLE *) {
-  return kStubRefusal;
-}
-CORSTATUS COR_CALL CorBufferFree(CORHANDLE) { return kStubRefusal; }
-CORSTATUS COR_CALL CorBufferRead(CORHANDLE, uint32_t, uint32_t, void *, uint32_t) { return kStubRefusal; }
-CORSTATUS COR_CALL CorBufferReadLine(CORHANDLE, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t *, void *,
-                                     uint32_t) {
-  return kStubRefusal;
-}
-
-CORSTATUS COR_CALL CorXferNew(CORHANDLE, CORHANDLE, CORHANDLE, const void *, CORHANDLE *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferRegisterCallback(CORHANDLE, uint32_t, CORCALLBACK, void *) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferSetPrm(CORHANDLE, uint32_t, uint32_t) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferConnect(CORHANDLE) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferDisconnect(CORHANDLE) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferFree(CORHANDLE) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferStop(CORHANDLE) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferStart(CORHANDLE, uint32_t) { return kStubRefusal; }
-CORSTATUS COR_CALL CorXferWait(CORHANDLE, uint32_t) { return kStubRefusal; }
-
+/* The operations, one per line of the table. */
+extern "C" {
+#define FENNICK_STUB_OPERATION(stem, bytes, parameters, arguments) \
+  CORSTATUS COR_CALL Cor##stem parameters { return StubAnswer arguments; }
+CORAPI_OPERATIONS(FENNICK_STUB_OPERATION)
+#undef FENNICK_STUB_OPERATION
 }  // extern "C"

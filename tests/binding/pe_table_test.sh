@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a DLL's import or export table against lists of names the build
-# wrote from sdk/corapi.def, one name a line.
+# wrote from corapi/corapi.def, one name a line.
 #
 # Usage: pe_table_test.sh imports DLL NAMES_FILE
 #            DLL imports from CorAPI.dll exactly the names of NAMES_FILE

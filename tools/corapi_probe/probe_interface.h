@@ -18,7 +18,7 @@ extern "C" {
 
 /* The checks, in the order they run. */
 enum eProbeCheck {
-  kProbeCheckOperations,  /* the 26 operations resolve */
+  kProbeCheckOperations,  /* the operations resolve */
   kProbeCheckEnumeration, /* servers, devices, MAC and size as set-up reads them */
   kProbeCheckFeatures,    /* the features Fennick writes take its values and bounds */
   kProbeCheckCameraFile,  /* trigger, exposure, gain, black level after the camera file */

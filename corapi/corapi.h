@@ -1,17 +1,46 @@
-/* Our own declarations of the camera library's operations (CorAPI).
+/* Our own declarations of the camera library's operations (CorAPI): the
+ * contract between the library and whatever stands behind CorAPI.dll.
  *
  * Every operation returns a 32-bit status, 0 for success.  Handles are opaque
  * 32-bit values.  The argument lists are the ones the library relies on; the
  * camera simulator in sim/ and any other implementation export exactly these
  * names with C linkage in the COR_CALL convention, so either can be put in
- * place of the other at load time.
+ * place of the other at load time.  The library's sources list the
+ * operations once, in corapi_ops.h beside this header, and check these
+ * declarations against that table.
+ *
+ * This header depends on nothing of ours.  It is, beside fennick_callconv.h,
+ * the one header outside platform/ that knows which system it is built for:
+ * it defines the camera library's calling convention and export mark, so a
+ * vendor header that says otherwise changes a line here.
  */
-#ifndef FENNICK_SDK_CORAPI_H
-#define FENNICK_SDK_CORAPI_H
+#ifndef FENNICK_CORAPI_H
+#define FENNICK_CORAPI_H
 
 #include <stdint.h>
 
-#include "fennick_callconv.h"
+/* The library's own sources call the operations traced: they include
+ * corapi_trace.h, which includes this header.  One that includes this header
+ * alone would make calls the trace never sees, so it does not compile. */
+#if defined(FENNICK_LIBRARY_SOURCE) && !defined(FENNICK_CORAPI_TRACE_H)
+#  error "the library's sources include corapi_trace.h, not corapi.h"
+#endif
+
+/* COR_CALL is the convention of the operations and of the transfer callback
+ * the camera library calls: stdcall on 32-bit Windows.  CORAPI_DECL marks
+ * the operations as exported while an implementation of them is built
+ * (CORAPI_BUILDING) and as plain declarations everywhere else. */
+#if defined(_WIN32)
+#  if defined(_M_IX86) || defined(__i386__)
+#    define COR_CALL __stdcall
+#  else
+#    define COR_CALL
+#  endif
+#  define CORAPI_EXPORT_MARK __declspec(dllexport)
+#else
+#  define COR_CALL
+#  define CORAPI_EXPORT_MARK __attribute__((visibility("default")))
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,7 +66,7 @@ typedef uint32_t(COR_CALL *CORCALLBACK)(void *pContext, uint32_t ulEventType, ui
 #define CORSIM_FORMAT_MONO16 0x00010002u /* 2 bytes per pixel, little-endian */
 
 #if defined(CORAPI_BUILDING)
-#  define CORAPI_DECL FENNICK_SYMBOL_EXPORT
+#  define CORAPI_DECL CORAPI_EXPORT_MARK
 #else
 #  define CORAPI_DECL
 #endif
@@ -86,9 +115,4 @@ CORAPI_DECL CORSTATUS COR_CALL CorXferWait(CORHANDLE hXfer, uint32_t ulTimeoutMs
 }
 #endif
 
-/* The library's own calls are traced (corapi_trace.h). */
-#if defined(FENNICK_LIBRARY_SOURCE) && !defined(FENNICK_CORAPI_UNTRACED)
-#  include "corapi_trace.h"
-#endif
-
-#endif /* FENNICK_SDK_CORAPI_H */
+#endif /* FENNICK_CORAPI_H */

@@ -1,9 +1,9 @@
 /* The one routine through which every reported camera-library status is
  * printed, so the text of that report lives in one place. */
-#ifndef FENNICK_SDK_STATUS_PRINTER_H
-#define FENNICK_SDK_STATUS_PRINTER_H
+#ifndef FENNICK_CAMERA_STATUS_PRINTER_H
+#define FENNICK_CAMERA_STATUS_PRINTER_H
 
-#include "corapi.h"
+#include "corapi_trace.h"
 
 /* Asks the camera library for the four texts of a status and prints them as
  * one report, then flushes standard output.  The caller decides what the

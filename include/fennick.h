@@ -1,6 +1,6 @@
 /* Fennick: the public interface a host application includes.
  *
- * The eight exports, all cdecl with a 32-bit signed result, and the records
+ * The exports, all cdecl with a 32-bit signed result, and the records
  * the host shares with the library.  The records have one fixed byte layout
  * for 32-bit hosts (4-byte pointers and handles, IEEE doubles); a build with
  * wider pointers keeps the field order.  Fields the library does not use are
@@ -23,7 +23,7 @@
 #include "fennick_callconv.h"
 #include "fennick_version.h"
 
-/* FENNICK_EXPORT marks the eight exports: exported while Fennick itself is
+/* FENNICK_EXPORT marks the exports: exported while Fennick itself is
  * built (its build defines FENNICK_BUILDING), imported from the library by
  * every host. */
 #if defined(FENNICK_BUILDING)
