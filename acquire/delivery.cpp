@@ -1,6 +1,6 @@
 /* Frame delivery: the transfer's end-of-frame callback, which copies a
  * landed frame into the host's image, raises the live-frame flag and hands
- * the pending frame to its completion (acquire/pending_frame.cpp).  While a
+ * the pending frame to its completion (_AcqFinished, core/slot.h).  While a
  * forced completion holds the object, once a single frame has been
  * completed, and once teardown has begun its release, the slot's object is
  * null and the callback copies nothing.  Each run is counted on the slot,
@@ -16,7 +16,6 @@
 #include "genie.h"
 #include "kernel_calls.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "trace.h"
 
 namespace {

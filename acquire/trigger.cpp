@@ -10,7 +10,6 @@
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "slot_view.h"
 #include "status_printer.h"
 

@@ -17,7 +17,6 @@
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "setup_entry.h"
 #include "setup_internal.h"
 #include "slot_view.h"

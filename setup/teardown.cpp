@@ -25,7 +25,6 @@
 #include "host_callback.h"
 #include "kernel_calls.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "setup_entry.h"
 #include "setup_internal.h"
 #include "slot_view.h"
