@@ -63,9 +63,13 @@
  * In Debug and test builds FENNICK_ASSERT checks what can be checked of
  * this at run time: the completion lock is write-held wherever a pending
  * mark is cleared, the pending frame still has its hold on lRWState then,
- * a start writes the frame's words only with the slot write-locked, the
- * trigger cache is written only under that lock, and set-up exchanges the
- * cameras of two slots only while both are at rest.
+ * a start writes the frame's words only with the slot write-locked and
+ * marks at most one frame, a read hold is dropped only where one is held,
+ * the trigger cache is written only under the write lock, and set-up
+ * exchanges the cameras of two slots only while both are at rest.  A lock
+ * word's value cannot tell whose holds it counts, so "exactly one" hold
+ * is kept by the code's structure (one mark, one clear under the
+ * completion lock), and checked only as "at least one".
  *
  * The data words are std::atomic with the default, sequentially consistent
  * order, as the interlocked operations are.  The two lock words stay plain
@@ -81,6 +85,7 @@
 
 #include "atomic_field.h"
 #include "fennick.h"
+#include "fennick_assert.h"
 #include "kernel_calls.h"
 #include "locks.h"
 #include "win32_services.h"
@@ -177,7 +182,10 @@ class tGenieAcqEntry {
   /* A read hold on the slot's lock word, as GET_READ_LOCK takes it, and its
    * release. */
   void TakeReadHold() { GET_READ_LOCK(&lRWState); }
-  void DropReadHold() { RELEASE_READ_LOCK(&lRWState); }
+  void DropReadHold() {
+    FENNICK_ASSERT(LockWordHasReadHold(AtomicLoad(&lRWState)));
+    RELEASE_READ_LOCK(&lRWState);
+  }
   /* A read hold that a waiting writer does not keep out (core/locks.h):
    * bWait false takes it only when no writer holds the word; true when
    * the hold was taken. */
