@@ -1,7 +1,9 @@
 /* A camera slot: the words the library keeps for each of the eight slots
  * (the global table tGenieAcq), and every operation that reads or writes
- * them.  No code outside slot.cpp and the start guard below touches a word;
- * the rest of the library asks the slot.
+ * them.  No code of the library outside slot.cpp (the slot's methods and
+ * the start guard below) touches a word; the rest of the library asks the
+ * slot.  Tests reach the words through the slot's Words() and their own
+ * friend, tSlotTestAccess.
  *
  * The words and their states:
  *
