@@ -20,7 +20,6 @@
 
 #define GENIE_XFER_ONE_FRAME 1u       /* CorXferStart count of a single frame */
 #define GENIE_LERROR_FAILED (-1)      /* lError after a failed feature write or frame copy */
-#define GENIE_LIVE_STOP_USER_VAL (-1) /* user value of the live stop that ends a live acquisition */
 
 /* How long a transfer that has just been stopped is waited for when no
  * object of the host's may be read for a timeout: the stop ends the
@@ -54,24 +53,10 @@ inline bool MayRunFrameExport(const tGenie *ptGenie, int32_t *piStatus) {
  * library call and without completing anything, since teardown drops what
  * is pending. */
 inline bool SlotTornDown(const tGenieAcqEntry *ptEntry, int32_t *piStatus) {
-  if (AtomicLoad(&ptEntry->bTornDown) == 0) return false;
+  if (!ptEntry->TornDown()) return false;
   SetStatus(piStatus, GENIE_STATUS_TORN_DOWN);
   return true;
 }
-
-/* True when the object is the running live acquisition's. */
-inline bool IsLiveObject(const tGenie *ptGenie, const tAcqObject *ptObj) {
-  return AtomicLoad(&ptGenie->bLive) != 0 && AtomicLoad(&ptGenie->ptLiveObj) == ptObj;
-}
-
-/* Waits, up to ulTimeoutMs, until no frame callback runs on the slot: true
- * when none does.  The camera library's wait for a stopped transfer is
- * meant to return only once its callback has returned, but a library whose
- * wait answers at once (or with a time-out) would leave a callback copying
- * into an object about to be handed back, or reading a buffer about to be
- * freed; the callbacks counted in on the slot close that gap.  Costs one
- * load when none runs. */
-bool WaitOutFrameCallbacks(const tGenieAcqEntry *ptEntry, uint32_t ulTimeoutMs);
 
 /* Stops a transfer and, when the stop was accepted, waits up to
  * ulTimeoutMs until it has ended: the camera-library calls of every stop
@@ -85,9 +70,14 @@ inline bool StopTransferAndWait(CORHANDLE hXfer, uint32_t ulTimeoutMs) {
 
 /* The stop of a slot's transfer hXfer: StopTransferAndWait, then, when the
  * stop was accepted, a wait until no frame callback of the slot runs any
- * more (up to GENIE_STOPPED_XFER_WAIT_MS). */
+ * more (up to GENIE_STOPPED_XFER_WAIT_MS).  The camera library's wait for a
+ * stopped transfer is meant to return only once its callback has returned,
+ * but a library whose wait answers at once (or with a time-out) would leave
+ * a callback copying into an object about to be handed back, or reading a
+ * buffer about to be freed; the callbacks counted in on the slot close that
+ * gap. */
 inline void StopTransferAndDrain(const tGenieAcqEntry *ptEntry, CORHANDLE hXfer, uint32_t ulTimeoutMs) {
-  if (StopTransferAndWait(hXfer, ulTimeoutMs)) WaitOutFrameCallbacks(ptEntry, GENIE_STOPPED_XFER_WAIT_MS);
+  if (StopTransferAndWait(hXfer, ulTimeoutMs)) ptEntry->WaitOutFrameCallbacks(GENIE_STOPPED_XFER_WAIT_MS);
 }
 
 /* Brings the slot's camera in line with the object's exposure, gain, black
@@ -104,17 +94,39 @@ CORSTATUS WriteFeatureForStatus(CORHANDLE hAcqDevice, const char *szFeature, int
 void WriteFeatureMarkingError(tGenie *ptGenie, CORHANDLE hAcqDevice, const char *szFeature, int32_t lValue);
 
 /* End-of-frame callback registered with every transfer; the context is the
- * slot's tGenieAcq entry.  Copies the frame into the host image, flags a live
+ * slot's tGenieAcq entry (its address, which is why set-up's sort exchanges
+ * the cameras of slots instead of moving entries).  Copies the frame into the host image, flags a live
  * frame, completes a pending acquisition, sets the done event.  Returns 0. */
 uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount);
 
-/* Waits for the frame of the slot with the object's timeout.  0 or -1.
- * A null status pointer is not written. */
-int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus);
+/* The hold a wait for a slot's frame stands on, which keeps the next frame
+ * of the slot from starting while the wait may still complete this one by
+ * force.  Every caller holds the record: a read hold or its write lock. */
+typedef enum tWaitHold {
+  /* The wait takes a read hold on the slot's lock word itself, for as long
+   * as it waits, and drops it before it returns; the caller holds a read
+   * hold on the record.  For ztGenieWaitAcquire and for the wait for the
+   * previous frame before a start. */
+  kWaitTakesSlotHold,
+  /* The wait after the caller's own start, on the read hold on the record
+   * alone: the frame's own hold keeps the next start out until the frame
+   * is completed, and no further hold is taken on the slot. */
+  kWaitOnRecordReadHold,
+  /* The camera order's wait, on the record's write lock, which keeps every
+   * start out. */
+  kWaitOnRecordWriteLock
+} tWaitHold;
 
-/* Start (bStart non-zero) or stop of the live acquisition, with the caller
- * holding the locks.  0 on success, -1 or a transfer-wait status otherwise.
- * A null status pointer is not written. */
-int32_t _LiveAcquire(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus);
+/* Waits for the frame of the slot with the object's timeout, standing on
+ * the hold eHold names (Debug and test builds check the record's part of
+ * it).  0 or -1.  A null status pointer is not written. */
+int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus, tWaitHold eHold);
+
+/* The live stop (the stop half of the live acquisition's start/stop body,
+ * _LiveAcquire; a start goes through the export alone): ends the live
+ * acquisition the record names, with the caller holding the record's write
+ * lock, or a read hold on it and the live slot's write lock.  0 on success,
+ * -1 otherwise.  A null status pointer is not written. */
+int32_t _LiveAcquireStop(tGenie *ptGenie, tAcqObject *ptObj, int32_t *piStatus);
 
 #endif

@@ -48,7 +48,7 @@ int32_t ReadState(const tAcqObject *ptObj, int32_t *piState, int32_t *piError, t
   }
   // The state belongs to the camera: a frame pending on it shows for every
   // object of that camera, whichever object started it.
-  SetStatus(piState, AtomicLoad(&tSlot.ptEntry->bPending) != 0 ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
+  SetStatus(piState, tSlot.ptEntry->IsPending() ? GENIE_STATE_PENDING : GENIE_STATE_IDLE);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 /* Frame delivery: the transfer's end-of-frame callback, which copies a
  * landed frame into the host's image, raises the live-frame flag and hands
- * the pending frame to its completion (acquire/pending_frame.cpp).  While a
+ * the pending frame to its completion (_AcqFinished, core/slot.h).  While a
  * forced completion holds the object, once a single frame has been
  * completed, and once teardown has begun its release, the slot's object is
  * null and the callback copies nothing.  Each run is counted on the slot,
@@ -16,7 +16,6 @@
 #include "genie.h"
 #include "kernel_calls.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "trace.h"
 
 namespace {
@@ -77,7 +76,7 @@ void CopyFrame(const tGenieAcqEntry *ptEntry, const tAcqObject *ptObj, tGenie *p
   // what a 32-bit ptrdiff_t holds, so it is added as an address.
   uint8_t *pDest = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(pPixels) +
                                                static_cast<uintptr_t>(static_cast<int64_t>(iFirstRow) * iPitch));
-  const CORHANDLE hBuffer = AtomicLoad(&ptEntry->hBuffer);
+  const CORHANDLE hBuffer = ptEntry->Buffer();
   if (iPitch == iRowLen) {
     // Rows back to back: one read of the whole frame, whose byte count
     // the check above bounds by kllMaxImageBytes.
@@ -116,35 +115,24 @@ void FlagLiveFrame(const tAcqObject *ptObj) {
  * while the trace is off, and the compiler drops the trace's step from
  * that path. */
 inline void DeliverFrame(tGenieAcqEntry *ptEntry, tFrameTrace *ptTrace) {
-  const tAcqObject *ptObj = AtomicLoad(&ptEntry->ptAcqObj);
+  const tAcqObject *ptObj = ptEntry->FrameObject();
   // A frame before any acquisition on this slot, or after a single frame's
   // completion, has no destination and nobody waiting for it.
   if (ptObj == nullptr) return;
-  tGenie *ptGenie = AtomicLoad(&ptEntry->ptGenie);
+  tGenie *ptGenie = ptEntry->Genie();
 
   CopyFrame(ptEntry, ptObj, ptGenie);
   if (ptTrace != nullptr) FrameTraceCopied(ptTrace);
   if (IsLiveObject(ptGenie, ptObj)) FlagLiveFrame(ptObj);
   // The test under the completion lock is the one that counts; this look
   // only spares the lock for the frames of a running live acquisition.
-  if (AtomicLoad(&ptEntry->bPending) != 0) _AcqFinished(ptEntry);
+  if (ptEntry->IsPending()) _AcqFinished(ptEntry);
   // Set last, so a waiting host thread wakes only after the host has been
   // told and the image is complete.
-  const HANDLE hDoneEvent = AtomicLoad(&ptEntry->hDoneEvent);
-  if (hDoneEvent != nullptr) KernelSetEvent(hDoneEvent);
+  ptEntry->SetDoneEvent();
 }
 
 }  // namespace
-
-bool WaitOutFrameCallbacks(const tGenieAcqEntry *ptEntry, uint32_t ulTimeoutMs) {
-  if (AtomicLoad(&ptEntry->lCallbacksIn) == 0) return true;
-  const double dStart = _MicroClock();
-  while (AtomicLoad(&ptEntry->lCallbacksIn) != 0) {
-    if (_MicroClock() - dStart > ulTimeoutMs * GENIE_US_PER_MS) return false;
-    KernelSwitchToThread();
-  }
-  return true;
-}
 
 uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t ulEventCount) {
   (void)ulEventType;
@@ -153,7 +141,7 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
   // Counted in before the slot's object is read, so a teardown that has
   // forgotten the objects and then finds no callback counted in knows that
   // every later one finds none (both sides are sequentially consistent).
-  AtomicAdd(&ptEntry->lCallbacksIn, 1);
+  ptEntry->FrameCallbackIn();
   if (!TraceOn()) {
     DeliverFrame(ptEntry, nullptr);
   } else {
@@ -162,6 +150,6 @@ uint32_t COR_CALL _FrameCallback(void *pContext, uint32_t ulEventType, uint32_t 
     DeliverFrame(ptEntry, &tTrace);
     FrameTraceLeave(&tTrace);
   }
-  AtomicAdd(&ptEntry->lCallbacksIn, -1);
+  ptEntry->FrameCallbackOut();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "atomic_field.h"
 #include "corapi_trace.h"
 #include "diagnostics.h"
+#include "fennick_assert.h"
 #include "fennick.h"
 #include "genie.h"
 #include "kernel_calls.h"
@@ -32,16 +33,12 @@ int32_t WaitForObject(tAcqObject *ptObj, int32_t *piStatus, tGenie *ptGenie) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
     return -1;
   }
-  tGenieAcqEntry *ptEntry = tSlot.ptEntry;
-  GET_READ_LOCK(&ptEntry->lRWState);
-  const int32_t iResult = _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus);
-  RELEASE_READ_LOCK(&ptEntry->lRWState);
-  return iResult;
+  return _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus, kWaitTakesSlotHold);
 }
 
-}  // namespace
-
-int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
+/* The wait itself, on the hold its caller stands on; tSite is the caller's
+ * place in the code, which the kernel call of the event wait names. */
+int32_t WaitForSlotFrame(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus, tKernelSite tSite) {
   SetStatus(piStatus, GENIE_STATUS_OK);
   // A live acquisition's transfer never ends by itself: it is not waited for.
   if (IsLiveObject(ptSlot->ptGenie, ptObj)) {
@@ -52,7 +49,7 @@ int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t
   tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   const CORHANDLE hXfer = ptSlot->ptDev->hXfer;
   if (SlotTornDown(ptEntry, piStatus)) return -1;
-  if (AtomicLoad(&ptEntry->bPending) == 0) {
+  if (!ptEntry->IsPending()) {
     // Nothing pending: only let a transfer that still runs end.
     CorXferWait(hXfer, ulTimeoutMs);
     return 0;
@@ -66,7 +63,7 @@ int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t
     // any other failure the frame stays pending for a later wait.
     if (IsCorTimeout(ulStatus)) {
       SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
-      if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
+      if (ptEntry->IsPending()) ForceCompletion(ptEntry, hXfer);
     }
     return -1;
   }
@@ -74,16 +71,29 @@ int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t
   // has copied the frame and told the host.  Only WAIT_OBJECT_0 says so: a
   // failed wait (a done event closed under it) is a time-out like any
   // other, so the frame is completed by force and the host hears of it.
-  const DWORD dwWait = KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs);
+  const DWORD dwWait = ptEntry->WaitDoneEvent(ulTimeoutMs, tSite);
   // Teardown sets the event to wake this wait, and closes it only after
   // this call has left.
   if (SlotTornDown(ptEntry, piStatus)) return -1;
   if (dwWait != WAIT_OBJECT_0) {
     SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
     PrintLine("%s", kszDoneTimeout);
-    if (AtomicLoad(&ptEntry->bPending) != 0) ForceCompletion(ptEntry, hXfer);
+    if (ptEntry->IsPending()) ForceCompletion(ptEntry, hXfer);
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus, tWaitHold eHold) {
+  const int32_t lRecordWord = AtomicLoad(&ptSlot->ptGenie->lRWState);
+  FENNICK_ASSERT(eHold == kWaitOnRecordWriteLock ? LockWordWriteHeld(lRecordWord) : LockWordHasReadHold(lRecordWord));
+  (void)lRecordWord;
+  if (eHold != kWaitTakesSlotHold) return WaitForSlotFrame(ptSlot, ptObj, piStatus, tKernelSite::current());
+  ptSlot->ptEntry->TakeReadHold();
+  const int32_t iResult = WaitForSlotFrame(ptSlot, ptObj, piStatus, tKernelSite::current());
+  ptSlot->ptEntry->DropReadHold();
+  return iResult;
 }
 
 int32_t WaitForFrame(tAcqObject *ptObj, int32_t lUnused1, int32_t lUnused2, int32_t *piStatus, tGenie *ptGenie) {

@@ -1,6 +1,6 @@
 /* Live acquisition: RunLiveAcquire, the body of ztGenieLiveAcquire, starts or
- * stops one camera's continuous transfer under the record's write lock, and
- * _LiveAcquire does the work of a start or a stop for it and for the
+ * stops one camera's continuous transfer under the record's write lock.  The
+ * start is the export's alone; the stop, _LiveAcquireStop, also serves the
  * operations that end a live acquisition before they use its camera. */
 #include "acquire.h"
 #include "acquire_entry.h"
@@ -45,11 +45,11 @@ void CopyLiveParam(tGenie *ptGenie, const tAcqObject *ptObj) {
   AtomicStore(&ptGenie->lLiveParam, ptLiveState->lLiveParam);
 }
 
-/* The start: records the live acquisition, programs the camera with the
- * live rules, marks the first frame pending and starts the continuous
- * transfer.  *pbMarkedPending tells the caller whether the pending mark, and
- * with it the read hold that the caller's write lock becomes, was set. */
-int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, bool *pbMarkedPending) {
+/* The start, within the caller's start of a frame on the slot: records the
+ * live acquisition, programs the camera with the live rules, marks the first
+ * frame pending and starts the continuous transfer.  The caller's guard
+ * hands its write lock over to that frame once this returns. */
+int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, tFrameStart *ptStart) {
   tGenie *ptGenie = ptSlot->ptGenie;
   tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   const tCamDev *ptDev = ptSlot->ptDev;
@@ -60,17 +60,16 @@ int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, 
   AtomicStore(&ptGenie->bLive, 1);
   AtomicStore(&ptGenie->ptLiveObj, ptObj);
   AtomicStore(&ptGenie->iLiveCam, ptSlot->iSlot);
-  AttachFrameObject(ptEntry, ptObj);
+  ptStart->AttachFrameObject(ptObj);
   _ProgramCamera(ptSlot, ptObj);
   // A live camera runs free, whatever trigger its settings ask for.
-  if (AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
-    AtomicStore(&ptEntry->bTrigEnabled, GENIE_TRIGGER_OFF);
+  if (ptEntry->TriggerEnabled() != 0) {
+    ptEntry->SetTriggerEnabled(GENIE_TRIGGER_OFF);
     WriteFeatureMarkingError(ptGenie, ptDev->hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
   }
 
   // A live camera runs free: its frame is never armed for a trigger.
-  (void)MarkFramePending(ptEntry, lUserVal);
-  *pbMarkedPending = true;
+  (void)ptStart->MarkFramePending(lUserVal);
   const CORSTATUS ulStatus = CorXferStart(ptDev->hXfer, COR_XFER_COUNT_CONTINUOUS);
   if (ulStatus != 0) {
     // The live acquisition stays recorded, pending and all; only a stop
@@ -87,7 +86,7 @@ int32_t StartLive(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t lUserVal, 
  * the slot only forgets the object. */
 bool StopWokenByTeardown(tGenieAcqEntry *ptEntry, int32_t *piStatus) {
   if (!SlotTornDown(ptEntry, piStatus)) return false;
-  ForgetFrameObject(ptEntry);
+  ptEntry->ForgetFrameObject();
   return true;
 }
 
@@ -127,7 +126,7 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   } else {
     // A failed wait (a done event closed under it) tells no more than a
     // time-out: the frame may not have come.
-    const DWORD dwWait = KernelWaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), ulTimeoutMs);
+    const DWORD dwWait = ptEntry->WaitDoneEvent(ulTimeoutMs);
     if (StopWokenByTeardown(ptEntry, piStatus)) return -1;
     if (dwWait != WAIT_OBJECT_0) {
       SetStatus(piStatus, GENIE_STATUS_TIMEOUT);
@@ -141,24 +140,17 @@ int32_t StopRecordedLive(tGenie *ptGenie, int32_t *piStatus) {
   return iResult;
 }
 
-/* _LiveAcquire with the start's report of whether it marked a frame
- * pending. */
-int32_t RunLive(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus,
-                bool *pbMarkedPending) {
+/* The beginning that the start and the stop share: sets the status word to
+ * 0, finds the object's open slot (false, with GENIE_STATUS_NO_SLOT, when
+ * it has none) and copies the host's live parameter. */
+bool OpenLiveCall(tGenie *ptGenie, tAcqObject *ptObj, int32_t *piStatus, tSlotView *ptView) {
   SetStatus(piStatus, GENIE_STATUS_OK);
-  tSlotView tSlot;
-  if (!ViewOpenSlot(ptGenie, ptObj, &tSlot)) {
+  if (!ViewOpenSlot(ptGenie, ptObj, ptView)) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT);
-    return -1;
+    return false;
   }
   CopyLiveParam(ptGenie, ptObj);
-  if (bStart != 0) {
-    // Teardown stops transfers and drops frames: no live run starts under
-    // it.  (Once it has closed the slot, the slot is simply not open.)
-    if (SlotTornDown(tSlot.ptEntry, piStatus)) return -1;
-    return StartLive(&tSlot, ptObj, lUserVal, pbMarkedPending);
-  }
-  return StopRecordedLive(ptGenie, piStatus);
+  return true;
 }
 
 /* A start through the export, with the record's write lock held: takes
@@ -176,23 +168,28 @@ int32_t StartThroughExport(tAcqObject *ptObj, int32_t lUserVal, int32_t *piStatu
     return -1;
   }
   tGenieAcqEntry *ptEntry = tSlot.ptEntry;
-  if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
+  // The first frame may complete before the guard's end hands the lock
+  // over; tFrameStart explains why the hand-over still depends only on
+  // whether this start marked it.
+  tFrameStart tStart(ptEntry);
+  if (!tStart.Held()) {
     SlotLockTimedOut(ptEntry, tSlot.ptDev->hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
-  bool bMarkedPending = false;
-  const int32_t iResult = RunLive(ptGenie, ptObj, 1, lUserVal, piStatus, &bMarkedPending);
-  // The first frame may already have completed; HandOverSlotLock explains
-  // why the hand-over still depends only on whether this start marked it.
-  HandOverSlotLock(ptEntry, bMarkedPending);
-  return iResult;
+  tSlotView tOpen;
+  if (!OpenLiveCall(ptGenie, ptObj, piStatus, &tOpen)) return -1;
+  // Teardown stops transfers and drops frames: no live run starts under
+  // it.  (Once it has closed the slot, the slot is simply not open.)
+  if (SlotTornDown(tOpen.ptEntry, piStatus)) return -1;
+  return StartLive(&tOpen, ptObj, lUserVal, &tStart);
 }
 
 }  // namespace
 
-int32_t _LiveAcquire(tGenie *ptGenie, tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus) {
-  bool bMarkedPending = false;
-  return RunLive(ptGenie, ptObj, bStart, lUserVal, piStatus, &bMarkedPending);
+int32_t _LiveAcquireStop(tGenie *ptGenie, tAcqObject *ptObj, int32_t *piStatus) {
+  tSlotView tSlot;
+  if (!OpenLiveCall(ptGenie, ptObj, piStatus, &tSlot)) return -1;
+  return StopRecordedLive(ptGenie, piStatus);
 }
 
 int32_t RunLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int32_t *piStatus, tGenie *ptGenie) {
@@ -208,7 +205,7 @@ int32_t RunLiveAcquire(tAcqObject *ptObj, int32_t bStart, int32_t lUserVal, int3
     return -1;
   }
   const int32_t iResult = bStart != 0 ? StartThroughExport(ptObj, lUserVal, piStatus, ptGenie)
-                                      : _LiveAcquire(ptGenie, ptObj, 0, lUserVal, piStatus);
+                                      : _LiveAcquireStop(ptGenie, ptObj, piStatus);
   RELEASE_WRITE_LOCK(&ptGenie->lRWState);
   return iResult;
 }

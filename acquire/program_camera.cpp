@@ -69,8 +69,8 @@ void ProgramExposure(tCamSettings *ptSettings, tCamDev *ptDev, bool bLive, tGeni
 void ProgramTrigger(const tCamSettings *ptSettings, tGenieAcqEntry *ptEntry, CORHANDLE hAcqDevice, tGenie *ptGenie,
                     bool bUnknown) {
   const int32_t bTrigger = ptSettings->bTrigger;
-  if (!bUnknown && bTrigger == AtomicLoad(&ptEntry->bTrigEnabled)) return;
-  AtomicStore(&ptEntry->bTrigEnabled, bTrigger);
+  if (!bUnknown && bTrigger == ptEntry->TriggerEnabled()) return;
+  ptEntry->SetTriggerEnabled(bTrigger);
   WriteFeatureMarkingError(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, bTrigger);
   // The source is set even when the enable write failed: the camera may
   // still have taken it, and the cache already says it did.
@@ -107,7 +107,7 @@ void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
   // cache is the camera's.  Exposure, gain and black level keep set-up's
   // assumption, which the camera file must make true: a camera without one
   // of those features would otherwise fail a write that no host asked for.
-  const bool bUnknown = AtomicLoad(&ptEntry->bTrigUnknown) != 0;
+  const bool bUnknown = ptEntry->TriggerUnknown();
 
   const bool bWriteGain = BoundIfChanged(&ptSettings->dGain, ptDev->dGainSent, kiGainMin, kiGainMax);
   const bool bWriteBlack = BoundIfChanged(&ptSettings->dBlack, ptDev->dBlackSent, kiBlackMin, kiBlackMax);
@@ -117,12 +117,12 @@ void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
       BoundIfChanged(&ptSettings->dExposure, ptDev->dExposureSent, kdExposureMinMs, kdExposureMaxMs) || bLive;
   const bool bWriteAny = bWriteGain || bWriteBlack || bWriteExposure;
 
-  if (bUnknown || AtomicLoad(&ptEntry->bTrigEnabled) != 0) {
+  if (bUnknown || ptEntry->TriggerEnabled() != 0) {
     // A triggered camera is switched off before its parameters change, so
     // no frame is taken with half of them; with nothing to change it stays
     // armed and only the trigger itself is looked at.
     if (bWriteAny) {
-      AtomicStore(&ptEntry->bTrigEnabled, GENIE_TRIGGER_OFF);
+      ptEntry->SetTriggerEnabled(GENIE_TRIGGER_OFF);
       WriteFeatureMarkingError(ptGenie, hAcqDevice, GENIE_FEATURE_TRIGGER_ENABLE, GENIE_TRIGGER_OFF);
     }
   }
@@ -140,5 +140,5 @@ void _ProgramCamera(const tSlotView *ptSlot, tAcqObject *ptObj) {
   // Once the trigger has been switched off above, the cache is the
   // camera's again and the wanted trigger goes out only if it is on.
   ProgramTrigger(ptSettings, ptEntry, hAcqDevice, ptGenie, bUnknown && !bWriteAny);
-  if (bUnknown) AtomicStore(&ptEntry->bTrigUnknown, 0);
+  if (bUnknown) ptEntry->MarkTriggerKnown();
 }

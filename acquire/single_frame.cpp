@@ -24,13 +24,7 @@ constexpr char kszSlotLockFailed[] = "Acq: GET_WRITE_LOCK(&tGenieAcq[iCamNum].lR
  * given the object's timeout to end.  Neither outcome stops the new frame:
  * the result is only what a call without waiting reports. */
 int32_t WaitOutPrevious(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
-  tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
-  if (AtomicLoad(&ptEntry->bPending) != 0) {
-    GET_READ_LOCK(&ptEntry->lRWState);
-    const int32_t iResult = _ztGenieWaitAcquire2(ptSlot, ptObj, piStatus);
-    RELEASE_READ_LOCK(&ptEntry->lRWState);
-    return iResult;
-  }
+  if (ptSlot->ptEntry->IsPending()) return _ztGenieWaitAcquire2(ptSlot, ptObj, piStatus, kWaitTakesSlotHold);
   return static_cast<int32_t>(CorXferWait(ptSlot->ptDev->hXfer, TimeoutMs(ptObj)));
 }
 
@@ -46,32 +40,28 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
 
   int32_t iResult = WaitOutPrevious(&tSlot, ptObj, piStatus);
   if (SlotTornDown(ptEntry, piStatus)) return -1;
-  if (!GET_WRITE_LOCK(&ptEntry->lRWState)) {
+  tFrameStart tStart(ptEntry);
+  if (!tStart.Held()) {
     SlotLockTimedOut(ptEntry, hXfer, kszSlotLockFailed, piStatus);
     return -1;
   }
   // Teardown drops frames and stops transfers: none is started under it.
-  if (SlotTornDown(ptEntry, piStatus)) {
-    HandOverSlotLock(ptEntry, false);
-    return -1;
-  }
+  // (On every return before the frame is marked the guard gives the write
+  // lock up.)
+  if (SlotTornDown(ptEntry, piStatus)) return -1;
   // A single frame on the live camera ends the live acquisition first; its
   // outcome replaces what the wait above left.
   if (IsLiveSlot(&tSlot)) {
-    iResult = _LiveAcquire(ptGenie, AtomicLoad(&ptGenie->ptLiveObj), 0, GENIE_LIVE_STOP_USER_VAL, piStatus);
-    if (iResult != 0) {
-      // No frame was marked pending: the write lock is simply given up.
-      HandOverSlotLock(ptEntry, false);
-      return iResult;
-    }
+    iResult = _LiveAcquireStop(ptGenie, AtomicLoad(&ptGenie->ptLiveObj), piStatus);
+    if (iResult != 0) return iResult;
   }
 
-  AttachFrameObject(ptEntry, ptObj);
+  tStart.AttachFrameObject(ptObj);
   _ProgramCamera(&tSlot, ptObj);
-  const int32_t lFrame = MarkFramePending(ptEntry, lUserVal);
+  const int32_t lFrame = tStart.MarkFramePending(lUserVal);
   // From here the frame owns one read hold on the slot; the frame callback
   // may complete it, and drop that hold, before CorXferStart returns.
-  HandOverSlotLock(ptEntry, true);
+  tStart.HandOver();
 
   const CORSTATUS ulStatus = CorXferStart(hXfer, GENIE_XFER_ONE_FRAME);
   if (ulStatus != 0) {
@@ -85,8 +75,8 @@ int32_t AcquireFrame(tAcqObject *ptObj, int32_t bWait, int32_t lUserVal, int32_t
   // Only a frame whose transfer has started may be fired by a trigger:
   // one that came earlier would stop and re-arm the transfer under this
   // start, and one of the two starts would be refused.
-  ArmFrameTrigger(ptEntry, lFrame);
-  if (bWait != 0) iResult = _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus);
+  ptEntry->ArmFrameTrigger(lFrame);
+  if (bWait != 0) iResult = _ztGenieWaitAcquire2(&tSlot, ptObj, piStatus, kWaitOnRecordReadHold);
   return iResult;
 }
 

@@ -10,7 +10,6 @@
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "slot_view.h"
 #include "status_printer.h"
 
@@ -48,16 +47,12 @@ void FireSoftwareTrigger(const tSlotView *ptSlot, int32_t bTrigEnabled, uint32_t
   if (ulStatus != 0) PrintCorStatus(ulStatus);
 }
 
-/* Takes a read hold for the trigger.  The frame it fires may be what a
- * waiting writer's readers wait for, so a waiting writer does not keep it
- * out.  Inside the completion callback it does not wait for a writer at all
- * (that writer may be waiting for this completion) and returns false when
- * a writer holds the word. */
-bool TakeTriggerHold(int32_t *plWord) {
-  if (InHostCallback()) return TryReadLockPastWaitingWriter(plWord) != 0;
-  GetReadLockPastWaitingWriter(plWord);
-  return true;
-}
+/* Whether the trigger's read holds may wait for a writer.  The frame it
+ * fires may be what a waiting writer's readers wait for, so a waiting
+ * writer never keeps them out.  Inside the completion callback they do not
+ * wait for a writer at all (that writer may be waiting for this
+ * completion): a hold is then not taken when a writer holds the word. */
+bool TriggerHoldMayWait(void) { return !InHostCallback(); }
 
 /* The part of the export that runs under the slot's read hold.  Of the
  * triggers that come for one pending frame only the first after its start
@@ -66,13 +61,13 @@ bool TakeTriggerHold(int32_t *plWord) {
 void TriggerPending(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus) {
   tGenieAcqEntry *ptEntry = ptSlot->ptEntry;
   if (SlotTornDown(ptEntry, piStatus)) return;
-  const int32_t bTrigEnabled = AtomicLoad(&ptEntry->bTrigEnabled);
-  if (AtomicLoad(&ptEntry->bPending) == 0 || bTrigEnabled == 0) {
+  const int32_t bTrigEnabled = ptEntry->TriggerEnabled();
+  if (!ptEntry->IsPending() || bTrigEnabled == 0) {
     // No frame waits for a trigger on this camera.
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
     return;
   }
-  if (!ClaimFrameTrigger(ptEntry)) {
+  if (!ptEntry->ClaimFrameTrigger()) {
     // Another trigger fired this frame already, its start has not yet
     // started its transfer, or it is being completed by force.
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_NOT_ARMED);
@@ -89,7 +84,7 @@ int32_t FireTrigger(tAcqObject *ptObj, tGenie *ptGenie, int32_t *piStatus) {
     SetStatus(piStatus, GENIE_STATUS_NO_SLOT_TRIGGER);
     return -1;
   }
-  if (!TakeTriggerHold(&ptGenie->lRWState)) {
+  if (!ReadLockPastWaitingWriter(&ptGenie->lRWState, TriggerHoldMayWait())) {
     SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
     return 0;
   }
@@ -105,9 +100,9 @@ int32_t FireTrigger(tAcqObject *ptObj, tGenie *ptGenie, int32_t *piStatus) {
     SetStatus(piStatus, GENIE_STATUS_TRIGGER_REFUSED);
   } else {
     tGenieAcqEntry *ptEntry = tSlot.ptEntry;
-    if (TakeTriggerHold(&ptEntry->lRWState)) {
+    if (ptEntry->TakeReadHoldPastWaitingWriter(TriggerHoldMayWait())) {
       TriggerPending(&tSlot, ptObj, piStatus);
-      RELEASE_READ_LOCK(&ptEntry->lRWState);
+      ptEntry->DropReadHold();
     } else {
       SetStatus(piStatus, GENIE_STATUS_IN_CALLBACK);
     }

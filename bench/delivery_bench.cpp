@@ -83,7 +83,7 @@ size_t FrameBytes(const tCopyCase &tCase) {
 bool CopyByReads(tCopyCase *ptCase) {
   const uint32_t ulRowBytes = static_cast<uint32_t>(ptCase->tSize.iWidth);
   const uint32_t ulRows = static_cast<uint32_t>(ptCase->tSize.iHeight);
-  const CORHANDLE hBuffer = ptCase->tEntry.hBuffer;
+  const CORHANDLE hBuffer = ptCase->tEntry.Buffer();
   uint8_t *pbDest = ptCase->tHost.abPixels.data();
   if (!ptCase->bStrided) {
     return CorBufferRead(hBuffer, kulNoOffset, kulNoOffset, pbDest, ulRowBytes * ulRows) == 0;
@@ -174,12 +174,15 @@ bool PrepareCases(void) {
       BenchHostInit(&ptCase->tHost, 0, ptCase->tSize.iWidth, ptCase->tSize.iHeight, iPitch);
       ptCase->pbSource = pbBufferBytes;
       memset(&ptCase->tRecord, 0, sizeof(ptCase->tRecord));
-      memset(&ptCase->tEntry, 0, sizeof(ptCase->tEntry));
-      ptCase->tEntry.ptGenie = &ptCase->tRecord;
-      ptCase->tEntry.ptAcqObj = &ptCase->tHost.tObj;
-      ptCase->tEntry.hBuffer = s_ahBuffers[s];
-      ptCase->tEntry.hDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      if (ptCase->tEntry.hDoneEvent == nullptr) return false;
+      // The slot as set-up and a start leave it: bound to the record and
+      // the buffer, with the host's object attached and nothing pending.
+      tGenieAcqEntry *ptEntry = &ptCase->tEntry;
+      ptEntry->ResetForSetup(&ptCase->tRecord);
+      ptEntry->BindBuffer(s_ahBuffers[s]);
+      if (!ptEntry->NewDoneEvent("delivery_bench")) return false;
+      tFrameStart tStart(ptEntry);
+      if (!tStart.Held()) return false;
+      tStart.AttachFrameObject(&ptCase->tHost.tObj);
     }
   }
   return true;
@@ -233,7 +236,7 @@ int main(int argc, char **argv) {
     }
   }
   const int iExit = BenchMain(argc, argv, atFigures, ulFigures);
-  for (tCopyCase &tCase : s_atCases) CloseHandle(tCase.tEntry.hDoneEvent);
+  for (tCopyCase &tCase : s_atCases) tCase.tEntry.CloseDoneEvent();
   CorSimReset();
   return iExit;
 }

@@ -84,7 +84,7 @@ bool StartPartner(tBenchHost *ptHost, tEventPartner *ptPartner, std::thread *pth
   const size_t ulBytes = ptHost->abPixels.size();
   const int32_t iSlot = ptHost->tSettings.nHostCam;  // set-up maps host camera i to slot i here
   uint32_t ulBufferBytes = 0;
-  ptPartner->pbSource = CorSimBufferBytes(tGenieAcq[iSlot].hBuffer, &ulBufferBytes);
+  ptPartner->pbSource = CorSimBufferBytes(tGenieAcq[iSlot].Words().hBuffer, &ulBufferBytes);
   ptPartner->pbDest = ptHost->abPixels.data();
   // A single pixel is not worth a copy of its own: the 1x1 baseline is the
   // bare round trip.
@@ -130,7 +130,7 @@ void PrepareDirect(tBenchHost *ptHost, tDirectRun *ptRun) {
   const int32_t iSlot = ptHost->tSettings.nHostCam;  // set-up maps host camera i to slot i here
   ptRun->ptEntry = &tGenieAcq[iSlot];
   ptRun->hXfer = s_tGenie.atCamDev[iSlot].hXfer;
-  ptRun->hBuffer = ptRun->ptEntry->hBuffer;
+  ptRun->hBuffer = ptRun->ptEntry->Buffer();
   ptRun->hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ptRun->pbDest = ptHost->abPixels.data();
   ptRun->ulBytes = static_cast<uint32_t>(ptHost->abPixels.size());

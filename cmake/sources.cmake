@@ -16,12 +16,14 @@ get_filename_component(fennick_source_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(fennick_core_sources
   core/callback_trace.cpp
   core/diagnostics.cpp
+  core/fennick_assert.cpp
   core/field_settings.cpp
   core/genie.cpp
   core/host_callback.cpp
   core/layout_checks.cpp
   core/locks.cpp
   core/microclock.cpp
+  core/slot.cpp
   core/slot_view.cpp
   core/trace.cpp)
 set(fennick_camera_sources
@@ -38,7 +40,6 @@ set(fennick_acquire_sources
   acquire/single_frame.cpp
   acquire/trigger.cpp)
 set(fennick_setup_sources
-  setup/done_event.cpp
   setup/order.cpp
   setup/setup.cpp
   setup/slot_open_close.cpp

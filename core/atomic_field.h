@@ -1,9 +1,10 @@
 /* Atomic access to plain 32-bit fields and pointers.
  *
- * Several record fields are shared between host threads and the camera
- * library's callback thread (bPending, ptAcqObj, lUserVal, bLive, ptLiveObj,
- * lError, hDoneEvent and the like).  The records keep their plain layout for
- * the host; every access from the library goes through these helpers, which
+ * Several fields of the host's records are shared between host threads and
+ * the camera library's callback thread (bLive, ptLiveObj, lError, the lock
+ * word and the like; a slot's own words are atomic members of the slot,
+ * core/slot.h).  The records keep their plain layout for the host; every
+ * access from the library goes through these helpers, which
  * are sequentially consistent like the interlocked operations, so the library
  * has no data race under the C++ memory model.
  */

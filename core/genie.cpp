@@ -1,11 +1,7 @@
-/* The process-wide per-camera table and the small conversions every export
- * uses for a wait time. */
+/* The small conversions every export uses for a wait time. */
 #include "genie.h"
 
 #include <math.h>
-
-// Zero-filled at load: nothing of the system runs when the library loads.
-tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];
 
 int32_t TruncToInt32(double dValue) {
   if (isnan(dValue)) return 0;

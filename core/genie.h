@@ -1,7 +1,8 @@
 /* The library's view of its shared state: the context record and host
  * records of the public header, and the process-wide per-camera table
- * tGenieAcq with its entries.  The byte layouts a 32-bit host relies on are
- * checked at compile time in core/layout_checks.cpp.
+ * tGenieAcq with its entries (core/slot.h).  The byte layouts a 32-bit host
+ * relies on are checked at compile time in core/layout_checks.cpp; the
+ * per-camera table is the library's own and has no layout to keep.
  */
 #ifndef FENNICK_CORE_GENIE_H
 #define FENNICK_CORE_GENIE_H
@@ -9,6 +10,7 @@
 #include <stdint.h>
 
 #include "fennick.h"
+#include "slot.h"
 #include "win32_services.h"
 
 /* Values set-up gives the tables before it talks to the camera library. */
@@ -24,24 +26,7 @@
 #define GENIE_MS_PER_SECOND 1000.0
 #define GENIE_US_PER_MS 1000.0
 
-/* One entry per camera slot, owned by the library for the whole process. */
-typedef struct tGenieAcqEntry {
-  tGenie *ptGenie;       /* record that was set up last */
-  int32_t lRWState;      /* per-camera lock word */
-  int32_t lDoneLock;     /* completion lock word, taken only by _AcqFinished */
-  tAcqObject *ptAcqObj;  /* object whose frame the slot is acquiring */
-  int32_t lUserVal;      /* user value handed back with ptAcqObj */
-  int32_t bPending;      /* 1 from the start of a frame until its completion */
-  int32_t bTrigEnabled;  /* value last written to "TriggerEnable" */
-  uint32_t hBuffer;      /* the slot's frame buffer */
-  HANDLE hDoneEvent;     /* manual-reset event, set when a frame has landed */
-  int32_t lTrigArm;      /* whether the pending frame waits for its trigger (acquire/pending_frame.h) */
-  int32_t bTornDown;     /* 1 from the start of a teardown of the slot until the next set-up or open */
-  int32_t lCallbacksIn;  /* frame callbacks running on the slot, which teardown waits out */
-  int32_t bTrigUnknown;  /* 1 after set-up, until "TriggerEnable" has been written to the camera */
-} tGenieAcqEntry;
-
-extern tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];
+/* The per-camera table tGenieAcq and its entries: core/slot.h. */
 
 /* Converts a double to a 32-bit integer by truncation toward zero.  Values
  * beyond the 32-bit range saturate and NaN gives 0, where a bare cast would

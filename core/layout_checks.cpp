@@ -39,12 +39,4 @@ static_assert(offsetof(tImageDesc, pPixels) == 28 && offsetof(tImageDesc, iRowLe
                   offsetof(tImageDesc, iRows) == 40 && offsetof(tImageDesc, iPitch) == 44 &&
                   offsetof(tImageDesc, iFirstRow) == 60,
               "tImageDesc");
-static_assert(sizeof(tGenieAcqEntry) == 52 && offsetof(tGenieAcqEntry, lRWState) == 4 &&
-                  offsetof(tGenieAcqEntry, lDoneLock) == 8 && offsetof(tGenieAcqEntry, ptAcqObj) == 12 &&
-                  offsetof(tGenieAcqEntry, lUserVal) == 16 && offsetof(tGenieAcqEntry, bPending) == 20 &&
-                  offsetof(tGenieAcqEntry, bTrigEnabled) == 24 && offsetof(tGenieAcqEntry, hBuffer) == 28 &&
-                  offsetof(tGenieAcqEntry, hDoneEvent) == 32 && offsetof(tGenieAcqEntry, lTrigArm) == 36 &&
-                  offsetof(tGenieAcqEntry, bTornDown) == 40 && offsetof(tGenieAcqEntry, lCallbacksIn) == 44 &&
-                  offsetof(tGenieAcqEntry, bTrigUnknown) == 48,
-              "tGenieAcqEntry");
 #endif

@@ -93,6 +93,23 @@ inline int32_t TryReadLockPastWaitingWriter(int32_t *plWord) {
   return 0;
 }
 
+/* A read hold that a waiting writer does not keep out: with bWait as
+ * GetReadLockPastWaitingWriter takes it, without as
+ * TryReadLockPastWaitingWriter tries it.  True when the hold was taken. */
+inline bool ReadLockPastWaitingWriter(int32_t *plWord, bool bWait) {
+  if (!bWait) return TryReadLockPastWaitingWriter(plWord) != 0;
+  GetReadLockPastWaitingWriter(plWord);
+  return true;
+}
+
+/* What a lock word's value says, for the checks of the invariants: a word
+ * is write-held below GENIE_WRITE_HELD_BELOW; it has at least one read
+ * hold when it counts one, free of marks or under a waiting writer's.  A
+ * reader in flight can make a word look held for a moment, so these are
+ * necessary conditions, not proofs. */
+inline bool LockWordWriteHeld(int32_t lWord) { return lWord < GENIE_WRITE_HELD_BELOW; }
+inline bool LockWordHasReadHold(int32_t lWord) { return lWord > GENIE_WAIT_MARK && lWord != 0; }
+
 /* Drops one read hold. */
 inline void RELEASE_READ_LOCK(int32_t *plWord) { InterlockedDecrement(LockWordOf(plWord)); }
 

@@ -17,7 +17,6 @@
 #include "genie.h"
 #include "host_callback.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "setup_entry.h"
 #include "setup_internal.h"
 #include "slot_view.h"
@@ -29,8 +28,8 @@ bool ValidObject(const tAcqObject *ptObj) { return ptObj != nullptr && ptObj->lO
 /* Forgets an abandoned acquisition on the slot: the frame callback then
  * ignores the slot, and the pending completion goes with its read hold. */
 void AbandonSlot(tGenieAcqEntry *ptEntry) {
-  ForgetFrameObject(ptEntry);
-  DropPendingFrame(ptEntry, GENIE_ORDER_NAME);
+  ptEntry->ForgetFrameObject();
+  ptEntry->DropPendingFrame(GENIE_ORDER_NAME);
 }
 
 /* Ends the live acquisition before the cameras change: through the live
@@ -48,28 +47,28 @@ bool EndLiveBeforeOrder(tGenie *ptGenie) {
       // meanwhile is ignored rather than copied into it.  Nothing more of
       // the abandoned object is read: the wait is bounded by a constant
       // instead of the object's timeout.
-      ForgetFrameObject(tLive.ptEntry);
+      tLive.ptEntry->ForgetFrameObject();
       StopTransferAndDrain(tLive.ptEntry, tLive.ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
-      DropPendingFrame(tLive.ptEntry, GENIE_ORDER_NAME);
+      tLive.ptEntry->DropPendingFrame(GENIE_ORDER_NAME);
     }
     return false;
   }
   int32_t iScratch = 0;
-  return _LiveAcquire(ptGenie, ptLiveObj, 0, GENIE_LIVE_STOP_USER_VAL, &iScratch) == 0;
+  return _LiveAcquireStop(ptGenie, ptLiveObj, &iScratch) == 0;
 }
 
 /* Waits out every pending frame.  False when the order call must end here. */
 bool WaitPendingFrames(tGenie *ptGenie) {
   for (int32_t i = 0; i < GENIE_MAX_CAMS; ++i) {
     const tSlotView tSlot = SlotAt(ptGenie, i);
-    if (AtomicLoad(&tSlot.ptEntry->bPending) == 0) continue;
-    tAcqObject *ptObj = AtomicLoad(&tSlot.ptEntry->ptAcqObj);
+    if (!tSlot.ptEntry->IsPending()) continue;
+    tAcqObject *ptObj = tSlot.ptEntry->FrameObject();
     if (!ValidObject(ptObj)) {
       AbandonSlot(tSlot.ptEntry);
       return false;
     }
     int32_t iScratch = 0;
-    if (_ztGenieWaitAcquire2(&tSlot, ptObj, &iScratch) != 0) return false;
+    if (_ztGenieWaitAcquire2(&tSlot, ptObj, &iScratch, kWaitOnRecordWriteLock) != 0) return false;
   }
   return true;
 }

@@ -13,7 +13,6 @@
 #include "kernel_calls.h"
 #include "host_callback.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "setup_entry.h"
 #include "setup_internal.h"
 #include "slot_view.h"
@@ -55,26 +54,16 @@ bool ResetTables(tGenie *ptGenie) {
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     AtomicStore(&ptGenie->aiCamMap[s], GENIE_EMPTY_SLOT);
     tGenieAcqEntry *ptEntry = SlotAt(ptGenie, s).ptEntry;
-    AtomicStore(&ptEntry->ptGenie, ptGenie);
-    ResetFrameWords(ptEntry);
-    AtomicStore(&ptEntry->bTrigEnabled, 0);
-    // Whether a camera was left triggered, by the last host or by its
-    // camera file, is not known: the first programming writes the trigger.
-    AtomicStore(&ptEntry->bTrigUnknown, 1);
-    AtomicStore(&ptEntry->bTornDown, 0);
-    AtomicStore(&ptEntry->hBuffer, 0u);
+    ptEntry->ResetForSetup(ptGenie);
     // A slot can still have an event: set-up called again without a
     // teardown, or a camera order that made one for a slot it then failed
     // to open.  That event is kept and signalled, just as a new one starts
     // out, because storing a new one over it would leak the old handle.
-    const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
     if (!bEventsMade) continue;
-    if (hEvent == nullptr) {
-      const HANDLE hNew = NewDoneEvent(kszSetup);
-      AtomicStore(&ptEntry->hDoneEvent, hNew);
-      bEventsMade = hNew != nullptr;
+    if (!ptEntry->HasDoneEvent()) {
+      bEventsMade = ptEntry->NewDoneEvent(kszSetup);
     } else {
-      KernelSetEvent(hEvent);
+      ptEntry->SetDoneEvent();
     }
   }
   return bEventsMade;
@@ -133,8 +122,9 @@ bool OpenCamera(const tSlotView *ptSlot) {
   return true;
 }
 
-/* Exchanges two slots as a whole: camera info, server, device entry and
- * per-camera entry, every field included. */
+/* Exchanges the cameras of two slots: camera info, server and device entry
+ * as a whole, and what the per-camera entries hold of their cameras (the
+ * slots' words are at rest, and the entries stay where they are). */
 void SwapSlots(tGenie *ptGenie, int32_t i, int32_t j) {
   tCamInfo tInfo = ptGenie->atCamInfo[i];
   ptGenie->atCamInfo[i] = ptGenie->atCamInfo[j];
@@ -146,9 +136,7 @@ void SwapSlots(tGenie *ptGenie, int32_t i, int32_t j) {
   ptGenie->atCamDev[i] = ptGenie->atCamDev[j];
   ptGenie->atCamDev[j] = tDev;
   // No transfer is connected yet, so no callback reads these entries now.
-  tGenieAcqEntry tEntry = tGenieAcq[i];
-  tGenieAcq[i] = tGenieAcq[j];
-  tGenieAcq[j] = tEntry;
+  tGenieAcq[i].ExchangeCameraWith(&tGenieAcq[j]);
 }
 
 /* Byte-wise comparison as unsigned values; a text that ends first is the
@@ -197,7 +185,8 @@ bool RunSetup(tGenie *ptGenie, int32_t *piWidth, int32_t *piHeight, tSetupScratc
       if (CompareMac(ptGenie->atCamInfo[i].szMAC, ptGenie->atCamInfo[j].szMAC) > 0) SwapSlots(ptGenie, i, j);
     }
     // Connected only now that the slot holds its final camera: the frame
-    // callback's context is the slot's entry, which the sort moves.  A
+    // callback's context is the slot's entry, whose camera the sort
+    // exchanges.  A
     // connection that fails is not unwound here: the slot is open, so
     // teardown releases it.
     const tSlotView tSlot = SlotAt(ptGenie, i);

@@ -10,21 +10,6 @@
 #define GENIE_ORDER_NAME "_ztGenieOrder" /* names the camera order in the lines of what it calls */
 #define GENIE_DEVICE_INDEX 0u /* the one acquisition device of each camera's server */
 
-/* A new done event: manual reset, initially signalled, no name.  When the
- * kernel makes none, prints "<szCaller>: CreateEventA failed" and returns
- * NULL; the caller then fails as at a failed camera-library call. */
-HANDLE NewDoneEvent(const char *szCaller);
-
-/* Closes the slot's done event, if it has one, and forgets it. */
-void CloseDoneEvent(tGenieAcqEntry *ptEntry);
-
-/* True when a frame was started on the slot and has not landed: every start
- * resets the done event and every landed frame sets it.  A frame completed
- * by force (a wait that ran out, a trigger that never came) leaves this
- * state although nothing is pending any more; its transfer was stopped
- * then, but a stop the camera library refused leaves it armed. */
-bool FrameOutstanding(const tGenieAcqEntry *ptEntry);
-
 /* Stops the slot's transfer and waits for it with the object's timeout,
  * so that the camera library is never asked to disconnect a running
  * transfer.  A null object or settings pointer waits 0 ms. */

@@ -43,7 +43,7 @@ int32_t OpenSlotObjects(const tSlotView *ptSlot, tMissingDevice eMissing) {
     UnwindSlotOpen(ptSlot, kMadeDevice);
     return GENIE_SLOT_OPEN_FAILED;
   }
-  AtomicStore(&ptSlot->ptEntry->hBuffer, hBuffer);
+  ptSlot->ptEntry->BindBuffer(hBuffer);
   CORHANDLE hXfer = 0;
   if (PrintIfFailed(CorXferNew(*ptSlot->phServer, hDevice, hBuffer, nullptr, &hXfer))) {
     UnwindSlotOpen(ptSlot, kMadeBuffer);
@@ -63,7 +63,7 @@ bool ConnectSlotTransfer(const tSlotView *ptSlot) {
 
 void UnwindSlotOpen(const tSlotView *ptSlot, tSlotMade eMade) {
   if (eMade >= kMadeTransfer) CorXferFree(ptSlot->ptDev->hXfer);
-  if (eMade >= kMadeBuffer) CorBufferFree(AtomicLoad(&ptSlot->ptEntry->hBuffer));
+  if (eMade >= kMadeBuffer) CorBufferFree(ptSlot->ptEntry->Buffer());
   CorAcqDeviceRelease(ptSlot->ptDev->hAcqDevice);
 }
 
@@ -76,7 +76,7 @@ void ReleaseSlotPart(const tSlotView *ptSlot, tSlotPart ePart) {
       CorXferFree(ptSlot->ptDev->hXfer);
       break;
     case kSlotPartBuffer:
-      CorBufferFree(AtomicLoad(&ptSlot->ptEntry->hBuffer));
+      CorBufferFree(ptSlot->ptEntry->Buffer());
       break;
     case kSlotPartDevice:
       CorAcqDeviceRelease(ptSlot->ptDev->hAcqDevice);
@@ -95,9 +95,9 @@ int32_t _CloseSlot(tGenie *ptGenie, int32_t iSlot) {
   // leave the transfer armed; it is stopped first so the camera library is
   // not asked to disconnect a running transfer.  Its object may be one the
   // host has given up, so the wait is bounded without reading it.
-  if (FrameOutstanding(ptEntry)) StopTransferAndDrain(ptEntry, ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
+  if (ptEntry->FrameOutstanding()) StopTransferAndDrain(ptEntry, ptDev->hXfer, GENIE_STOPPED_XFER_WAIT_MS);
   for (const tSlotPart ePart : katSlotReleaseOrder) ReleaseSlotPart(&tSlot, ePart);
-  CloseDoneEvent(ptEntry);
+  ptEntry->CloseDoneEvent();
   AtomicStore(&ptDev->bOpen, 0);
   return 0;
 }
@@ -108,15 +108,11 @@ int32_t _OpenSlot(tGenie *ptGenie, int32_t iSlot) {
   tCamDev *ptDev = tSlot.ptDev;
   if (AtomicLoad(&ptDev->bOpen) != 0) return -1;
   tGenieAcqEntry *ptEntry = tSlot.ptEntry;
-  if (AtomicLoad(&ptEntry->hDoneEvent) == nullptr) {
-    const HANDLE hEvent = NewDoneEvent(GENIE_ORDER_NAME);
-    // Without its event the slot stays closed: nothing could tell a waiting
-    // thread that its frame has come.
-    if (hEvent == nullptr) return -1;
-    AtomicStore(&ptEntry->hDoneEvent, hEvent);
-  }
+  // Without its event the slot stays closed: nothing could tell a waiting
+  // thread that its frame has come.
+  if (!ptEntry->HasDoneEvent() && !ptEntry->NewDoneEvent(GENIE_ORDER_NAME)) return -1;
   // A slot opened again after a teardown takes frames and waits again.
-  AtomicStore(&ptEntry->bTornDown, 0);
+  ptEntry->ClearTornDown();
 
   const int32_t iOpened = OpenSlotObjects(&tSlot, kMissingDeviceReported);
   if (iOpened != GENIE_SLOT_OPENED) return iOpened;

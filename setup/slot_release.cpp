@@ -7,21 +7,6 @@
 #include "setup_internal.h"
 #include "status_printer.h"
 
-void CloseDoneEvent(tGenieAcqEntry *ptEntry) {
-  const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
-  if (hEvent == nullptr) return;
-  KernelCloseHandle(hEvent);
-  AtomicStore(&ptEntry->hDoneEvent, static_cast<HANDLE>(nullptr));
-}
-
-bool FrameOutstanding(const tGenieAcqEntry *ptEntry) {
-  const HANDLE hEvent = AtomicLoad(&ptEntry->hDoneEvent);
-  // An event that cannot be read is taken for one not set, so the transfer
-  // is stopped first: stopping an idle transfer costs a call, disconnecting
-  // a running one fails.
-  return hEvent != nullptr && KernelWaitForSingleObject(hEvent, 0) != WAIT_OBJECT_0;
-}
-
 void StopSlotTransfer(const tSlotView *ptSlot, const tAcqObject *ptObj) {
   const uint32_t ulTimeout = (ptObj != nullptr && ptObj->ptSettings != nullptr) ? TimeoutMs(ptObj) : 0;
   StopTransferAndDrain(ptSlot->ptEntry, ptSlot->ptDev->hXfer, ulTimeout);

@@ -25,7 +25,6 @@
 #include "host_callback.h"
 #include "kernel_calls.h"
 #include "locks.h"
-#include "pending_frame.h"
 #include "setup_entry.h"
 #include "setup_internal.h"
 #include "slot_view.h"
@@ -52,8 +51,8 @@ void StopRunningTransfers(tGenie *ptGenie, const tTeardownMarks *ptMarks) {
     if (s == iLiveSlot || !SlotOpen(ptGenie, s)) continue;
     const tSlotView tSlot = SlotAt(ptGenie, s);
     const tGenieAcqEntry *ptEntry = tSlot.ptEntry;
-    if (AtomicLoad(&ptEntry->bPending) == 0 && !ptMarks->abOutstanding[s]) continue;
-    StopSlotTransfer(&tSlot, AtomicLoad(&ptEntry->ptAcqObj));
+    if (!ptEntry->IsPending() && !ptMarks->abOutstanding[s]) continue;
+    StopSlotTransfer(&tSlot, ptEntry->FrameObject());
   }
 }
 
@@ -61,10 +60,7 @@ void StopRunningTransfers(tGenie *ptGenie, const tTeardownMarks *ptMarks) {
  * its slot torn down.  The events stay open until the release closes them,
  * after the waiters have left. */
 void WakeWaiters(void) {
-  for (tGenieAcqEntry &tEntry : tGenieAcq) {
-    const HANDLE hEvent = AtomicLoad(&tEntry.hDoneEvent);
-    if (hEvent != nullptr) KernelSetEvent(hEvent);
-  }
+  for (const tGenieAcqEntry &tEntry : tGenieAcq) tEntry.SetDoneEvent();
 }
 
 /* Waits until no frame callback runs on any slot, up to the time-out in
@@ -74,7 +70,7 @@ bool WaitForCallbacksToLeave(void) {
   const double dDeadline = _MicroClock() + GENIE_TEARDOWN_LEAVE_MS * GENIE_US_PER_MS;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
     const double dLeftMs = (dDeadline - _MicroClock()) / GENIE_US_PER_MS;
-    if (!WaitOutFrameCallbacks(&tEntry, dLeftMs > 0.0 ? static_cast<uint32_t>(dLeftMs) : 0u)) return false;
+    if (!tEntry.WaitOutFrameCallbacks(dLeftMs > 0.0 ? static_cast<uint32_t>(dLeftMs) : 0u)) return false;
   }
   return true;
 }
@@ -86,10 +82,9 @@ void QuiesceRecord(tGenie *ptGenie, tTeardownMarks *ptMarks) {
     tGenieAcqEntry *ptEntry = &tGenieAcq[s];
     // Read before any waiter is woken: the done event of a frame that was
     // completed by force without landing is still reset.
-    ptMarks->abOutstanding[s] =
-        SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->bPending) == 0 && FrameOutstanding(ptEntry);
-    AtomicStore(&ptEntry->bTornDown, 1);
-    DisarmFrameTrigger(ptEntry);
+    ptMarks->abOutstanding[s] = SlotOpen(ptGenie, s) && !ptEntry->IsPending() && ptEntry->FrameOutstanding();
+    ptEntry->MarkTornDown();
+    ptEntry->DisarmFrameTrigger();
   }
   WakeWaiters();
   StopRunningTransfers(ptGenie, ptMarks);
@@ -101,8 +96,7 @@ bool RecordHoldsCameras(const tGenie *ptGenie) {
     // eight: so stale memory of a torn-down record at the same address
     // does not count as cameras held.
     const tGenieAcqEntry *ptEntry = &tGenieAcq[s];
-    if (SlotOpen(ptGenie, s) && AtomicLoad(&ptEntry->ptGenie) == ptGenie &&
-        AtomicLoad(&ptEntry->hDoneEvent) != nullptr) {
+    if (SlotOpen(ptGenie, s) && ptEntry->Genie() == ptGenie && ptEntry->HasDoneEvent()) {
       return true;
     }
   }
@@ -117,7 +111,7 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
   // for good.  It also means a damaged iNumCams is never used as an index.
   // Frames that land from here on find no object; then the callbacks still
   // at work are waited out.
-  for (tGenieAcqEntry &tEntry : tGenieAcq) ForgetFrameObject(&tEntry);
+  for (tGenieAcqEntry &tEntry : tGenieAcq) tEntry.ForgetFrameObject();
   if (!WaitForCallbacksToLeave()) {
     PrintLine("%s: a frame callback still runs after %u ms; going on\n", szCaller, GENIE_TEARDOWN_LEAVE_MS);
   }
@@ -131,14 +125,14 @@ void ReleaseRecord(tGenie *ptGenie, const char *szCaller) {
       ReleaseSlotPart(&tSlot, ePart);
     }
   }
-  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) CloseDoneEvent(&tGenieAcq[s]);
+  for (tGenieAcqEntry &tEntry : tGenieAcq) tEntry.CloseDoneEvent();
 
   AtomicStore(&ptGenie->bLive, 0);
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     // A dropped frame's read hold goes with its pending flag, so a slot
     // opened again later by the camera order can still be write-locked.
-    DropPendingFrame(&tGenieAcq[s], szCaller);
-    ForgetFrameObject(&tGenieAcq[s]);
+    tGenieAcq[s].DropPendingFrame(szCaller);
+    tGenieAcq[s].ForgetFrameObject();
     AtomicStore(&ptGenie->atCamDev[s].bOpen, 0);
   }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "slot_test_access.h"
 #include "acq_fixture.h"
 #include "acquire.h"
 #include "atomic_field.h"
@@ -67,7 +68,7 @@ TEST_P(DeliveryCopyTest, CopiesTheRowsAndNothingElse) {
   EXPECT_TRUE(ImageHoldsFrame(*ptHost, 0, 0, tCase.iRows));
   const std::vector<CorSimCall> atReads = CallsOf(ulMark, "CorBufferRead");
   const std::vector<CorSimCall> atLines = CallsOf(ulMark, "CorBufferReadLine");
-  const CORHANDLE hBuffer = tGenieAcq[0].hBuffer;
+  const CORHANDLE hBuffer = tGenieAcq[0].Words().hBuffer;
   if (tCase.bOneRead) {
     ASSERT_EQ(atReads.size(), 1u);
     EXPECT_EQ(atLines.size(), 0u);
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeliveryTest, FrameBeforeAnyAcquisitionIsIgnored) {
   // A transfer started behind the library's back lands a frame on a slot
   // that has no acquisition object.
-  ResetEvent(tGenieAcq[0].hDoneEvent);
+  ResetEvent(tGenieAcq[0].Words().hDoneEvent);
   ASSERT_EQ(CorXferStart(m_tGenie.atCamDev[0].hXfer, 1), 0u);
   const uint32_t ulMark = CallMark();
   ASSERT_EQ(CorSimLandFrame(0), 0u);
@@ -277,7 +278,7 @@ TEST_F(DeliveryTest, CompletionLockHeldTooLongLeavesTheCompletionToItsHolder) {
   Start(ptHost, 5);
   // Another completer of this slot holds the completion lock for longer than
   // a second.
-  ASSERT_EQ(GET_WRITE_LOCK(&tGenieAcq[0].lDoneLock), 1);
+  ASSERT_EQ(GET_WRITE_LOCK(tSlotTestAccess::DoneLockWord(tGenieAcq[0])), 1);
   int32_t iStatus = -7;
   std::string sOut =
       CaptureStdout([&] { EXPECT_EQ(ztGenieWaitAcquire(&ptHost->tObj, 0, 0, &iStatus, &m_tGenie), -1); });
@@ -287,7 +288,7 @@ TEST_F(DeliveryTest, CompletionLockHeldTooLongLeavesTheCompletionToItsHolder) {
   EXPECT_EQ(Pending(0), 1);
   EXPECT_EQ(SlotLockWord(0), 1) << "the pending frame's hold is not dropped";
 
-  RELEASE_WRITE_LOCK(&tGenieAcq[0].lDoneLock);
+  RELEASE_WRITE_LOCK(tSlotTestAccess::DoneLockWord(tGenieAcq[0]));
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   ExpectCompletedOnce(*ptHost, 5);
 }

@@ -66,7 +66,7 @@ TEST_F(LiveTest, StartFramesAndStop) {
   EXPECT_EQ(sOut, "");
   ExpectLiveRecorded(1);
   EXPECT_EQ(m_tGenie.lLiveParam, 11);
-  EXPECT_EQ(tGenieAcq[0].ptAcqObj, &m_ptLive->tObj);
+  EXPECT_EQ(tGenieAcq[0].Words().ptAcqObj, &m_ptLive->tObj);
   // The first start after set-up switches the trigger off before it writes
   // the live exposure, whatever set-up assumed.
   EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(50)", "TriggerEnable=0", "FrameRate=60000", "ExposureTime=16384",
@@ -159,7 +159,7 @@ TEST_F(LiveTest, CompletionIsDeliveredOnceOverAWholeLiveAcquisition) {
   // After the stop the image holds the last frame that landed, whole.
   uint32_t iCam = 99;
   uint32_t ulFrame = 0;
-  ASSERT_TRUE(CorSimBufferFrame(tGenieAcq[0].hBuffer, &iCam, &ulFrame));
+  ASSERT_TRUE(CorSimBufferFrame(tGenieAcq[0].Words().hBuffer, &iCam, &ulFrame));
   EXPECT_TRUE(ImageHoldsFrame(*m_ptLive, 0, ulFrame, kCamHeight));
 }
 
@@ -258,7 +258,7 @@ TEST_F(LiveTest, TriggerIsSwitchedOffLastEvenWhenThatWriteFails) {
   EXPECT_EQ(sOut, StatusReport(CORSIM_STATUS_INJECTED));
   EXPECT_EQ(FeatureWrites(0), (Lines{"TriggerEnable=0", "FrameRate=60000", "ExposureTime=16384",
                                      "TriggerEnable=1", "TriggerSource=0", "TriggerEnable=0 !"}));
-  EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), 0);
+  EXPECT_EQ(tGenieAcq[0].Words().bTrigEnabled, 0);
   EXPECT_EQ(m_tGenie.lError, -1);
   ExpectLiveRecorded(1);
 }

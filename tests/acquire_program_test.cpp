@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "slot_test_access.h"
 #include "acq_fixture.h"
 #include "acquire.h"
 #include "atomic_field.h"
@@ -37,10 +38,10 @@ class ProgramTest : public AcqFixture {
   // writes that reached the camera.
   Writes Program() {
     const uint32_t ulMark = CallMark();
-    GET_WRITE_LOCK(&tGenieAcq[0].lRWState);
+    GET_WRITE_LOCK(tSlotTestAccess::SlotLockWord(tGenieAcq[0]));
     const tSlotView tSlot = SlotAt(&m_tGenie, 0);
     _ProgramCamera(&tSlot, &m_ptHost->tObj);
-    RELEASE_WRITE_LOCK(&tGenieAcq[0].lRWState);
+    RELEASE_WRITE_LOCK(tSlotTestAccess::SlotLockWord(tGenieAcq[0]));
     return FeatureWrites(ulMark);
   }
 
@@ -121,11 +122,11 @@ class ProgramTriggerTest : public ProgramTest, public testing::WithParamInterfac
 
 TEST_P(ProgramTriggerTest, SwitchesTheTriggerOffAroundChanges) {
   const TriggerCase &tCase = GetParam();
-  AtomicStore(&tGenieAcq[0].bTrigEnabled, tCase.bTrigCache);
+  tSlotTestAccess::TriggerCache(tGenieAcq[0]).store(tCase.bTrigCache);
   Settings().bTrigger = tCase.bTrigger;
   Settings().dGain = tCase.dGain;
   EXPECT_EQ(Program(), tCase.aszWrites);
-  EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), tCase.bTrigCacheAfter);
+  EXPECT_EQ(tGenieAcq[0].Words().bTrigEnabled, tCase.bTrigCacheAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TriggerCase> &tInfo) { return std::string(tInfo.param.szName); });
 
 TEST_F(ProgramTest, EverythingChangedOnATriggeredCamera) {
-  AtomicStore(&tGenieAcq[0].bTrigEnabled, 1);
+  tSlotTestAccess::TriggerCache(tGenieAcq[0]).store(1);
   Settings().bTrigger = 1;
   Settings().dGain = 2.0;
   Settings().dBlack = -3.7;
@@ -204,7 +205,7 @@ TEST_F(ProgramTest, TriggerSourceFollowsAFailedEnable) {
   Writes aszWrites;
   CaptureStdout([&] { aszWrites = Program(); });
   EXPECT_EQ(aszWrites, (Writes{"TriggerEnable=1 !", "TriggerSource=0"}));
-  EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), 1);
+  EXPECT_EQ(tGenieAcq[0].Words().bTrigEnabled, 1);
   EXPECT_EQ(m_tGenie.lError, -1);
 }
 
@@ -227,9 +228,9 @@ class FirstProgrammingTest : public AcqFixture, public testing::WithParamInterfa
   Writes Program(HostObject *ptHost) {
     const uint32_t ulMark = CallMark();
     const tSlotView tSlot = SlotAt(&m_tGenie, 0);
-    GET_WRITE_LOCK(&tGenieAcq[0].lRWState);
+    GET_WRITE_LOCK(tSlotTestAccess::SlotLockWord(tGenieAcq[0]));
     _ProgramCamera(&tSlot, &ptHost->tObj);
-    RELEASE_WRITE_LOCK(&tGenieAcq[0].lRWState);
+    RELEASE_WRITE_LOCK(tSlotTestAccess::SlotLockWord(tGenieAcq[0]));
     return FeatureWrites(ulMark);
   }
 };
@@ -249,7 +250,7 @@ TEST_P(FirstProgrammingTest, WritesTheTriggerWhateverSetUpAssumed) {
     ptHost->tView.iLiveMaxRate = 60;
     if (tCase.bLive) AtomicStore(&m_tGenie.bLive, 1);
     EXPECT_EQ(Program(ptHost), tCase.aszWrites);
-    EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), tCase.bTrigger);
+    EXPECT_EQ(tGenieAcq[0].Words().bTrigEnabled, tCase.bTrigger);
     const Writes aszAgain = tCase.bLive ? Writes{"FrameRate=60000", "ExposureTime=16384"} : Writes{};
     EXPECT_EQ(Program(ptHost), aszAgain);
     AtomicStore(&m_tGenie.bLive, 0);

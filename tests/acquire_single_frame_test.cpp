@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "slot_test_access.h"
 #include "acq_fixture.h"
 #include "atomic_field.h"
 #include "genie.h"
@@ -59,7 +60,7 @@ TEST_F(SingleFrameTest, WaitingReturnsWithTheFrameInTheImageAndTheHostTold) {
   // assumed.
   EXPECT_EQ(CallTrace(0), (Lines{"CorXferWait(2000)", "TriggerEnable=0", "CorXferStart(1)", "CorXferWait(2000)"}));
   ExpectSlotIdle();
-  EXPECT_EQ(tGenieAcq[0].ptAcqObj, nullptr) << "a completed frame's object is the host's again";
+  EXPECT_EQ(tGenieAcq[0].Words().ptAcqObj, nullptr) << "a completed frame's object is the host's again";
 }
 
 // The status query does not wait for a frame, nor for a host thread that
@@ -171,7 +172,7 @@ TEST_F(SingleFrameTest, SecondFrameWaitsOutTheFirst) {
   EXPECT_EQ(DoneRecorder::Calls()[0].ptObj, &ptFirst->tObj);
   EXPECT_TRUE(ImageHoldsFrame(*ptFirst, 0, 0, kCamHeight));
   EXPECT_EQ(Pending(0), 1);
-  EXPECT_EQ(tGenieAcq[0].ptAcqObj, &ptSecond->tObj);
+  EXPECT_EQ(tGenieAcq[0].Words().ptAcqObj, &ptSecond->tObj);
 
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   ASSERT_EQ(DoneRecorder::Count(), 2u);
@@ -188,10 +189,10 @@ TEST_F(SingleFrameTest, SlotThatStaysLockedCompletesItsPendingFrame) {
   // out of reach for the whole second.
   auto ptBlocking = NewObject(0);
   auto ptHost = NewObject(0, 0.05);
-  AtomicStore(&tGenieAcq[0].ptAcqObj, &ptBlocking->tObj);
-  AtomicStore(&tGenieAcq[0].lUserVal, 99);
-  AtomicStore(&tGenieAcq[0].bPending, 1);
-  GET_READ_LOCK(&tGenieAcq[0].lRWState);
+  tSlotTestAccess::FrameObject(tGenieAcq[0]).store(&ptBlocking->tObj);
+  tSlotTestAccess::UserVal(tGenieAcq[0]).store(99);
+  tSlotTestAccess::Pending(tGenieAcq[0]).store(1);
+  GET_READ_LOCK(tSlotTestAccess::SlotLockWord(tGenieAcq[0]));
   ASSERT_EQ(CorSimFailNth("CorXferWait", 1, CORSIM_STATUS_INJECTED), 0u);
 
   int32_t iStatus = -7;

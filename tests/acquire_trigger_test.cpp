@@ -30,7 +30,7 @@ class TriggerTest : public AcqFixture {
     int32_t iStatus = -7;
     ASSERT_EQ(ztGenieAcquire(&m_ptPending->tObj, 0, 9, &iStatus, &m_tGenie), 0);
     ASSERT_EQ(Pending(0), 1);
-    ASSERT_EQ(AtomicLoad(&tGenieAcq[0].bTrigEnabled), 1);
+    ASSERT_EQ(tGenieAcq[0].Words().bTrigEnabled, 1);
   }
 
   int32_t Trigger(int32_t *piStatus, std::string *psOut = nullptr) {

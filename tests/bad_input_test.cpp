@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ptGenie->pfnAcqDone = nullptr;
                    const int32_t iResult = ztGenieAcquire(&ptHost->tObj, 0, 1, piStatus, ptGenie);
                    EXPECT_EQ(CorSimLandFrame(0), 0u);
-                   EXPECT_EQ(AtomicLoad(&tGenieAcq[0].bPending), 0);
+                   EXPECT_EQ(tGenieAcq[0].Words().bPending, 0);
                    ptGenie->pfnAcqDone = &DoneRecorder::OnDone;
                    return iResult;
                  },

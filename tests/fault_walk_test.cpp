@@ -234,7 +234,7 @@ struct tSite {
 
 int32_t PendingCount() {
   int32_t iPending = 0;
-  for (const tGenieAcqEntry &tEntry : tGenieAcq) iPending += AtomicLoad(&tEntry.bPending) != 0 ? 1 : 0;
+  for (const tGenieAcqEntry &tEntry : tGenieAcq) iPending += tEntry.Words().bPending != 0 ? 1 : 0;
   return iPending;
 }
 
@@ -324,8 +324,8 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
     tRunState.tAudit = AuditDisconnects(0);
     tRunState.aiLockWords[0] = AtomicLoad(&ptGenie->lRWState);
     for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-      tRunState.aiLockWords[1 + 2 * s] = AtomicLoad(&tGenieAcq[s].lRWState);
-      tRunState.aiLockWords[2 + 2 * s] = AtomicLoad(&tGenieAcq[s].lDoneLock);
+      tRunState.aiLockWords[1 + 2 * s] = tGenieAcq[s].Words().lRWState;
+      tRunState.aiLockWords[2 + 2 * s] = tGenieAcq[s].Words().lDoneLock;
     }
     tRunState.iEventsOpen = KernelEventsOpen();
     tRunState.ulRefusedCloses = KernelRefusedCloses();
@@ -364,7 +364,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
           // to this step, so the next one starts from a quiet camera.
           const int16_t nHostCam = ptHost->tSettings.nHostCam;
           const int32_t iSlot = ptGenie->aiCamMap[nHostCam];
-          for (uint32_t ulMs = 0; iSlot >= 0 && AtomicLoad(&tGenieAcq[iSlot].bPending) != 0 && ulMs < kulSettleMs;
+          for (uint32_t ulMs = 0; iSlot >= 0 && tGenieAcq[iSlot].Words().bPending != 0 && ulMs < kulSettleMs;
                ++ulMs) {
             Sleep(kdwSettlePollMs);
           }
@@ -398,7 +398,7 @@ class FaultWalkTest : public GenieFixture, public testing::WithParamInterface<tS
           for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
             if (CorSimXferCamera(ptGenie->atCamDev[s].hXfer) != iLandCam) continue;
             for (const auto &ptCandidate : ptRun->atHosts) {
-              if (&ptCandidate->tObj == tGenieAcq[s].ptAcqObj) {
+              if (&ptCandidate->tObj == tGenieAcq[s].Words().ptAcqObj) {
                 ptLandHost = ptCandidate.get();
                 std::fill(ptCandidate->abPixels.begin(), ptCandidate->abPixels.end(), kUntouchedByte);
               }

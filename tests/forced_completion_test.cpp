@@ -81,7 +81,7 @@ TEST_P(LateFrameTest, FindsNoObjectAndTheNextAcquisitionStartsAtOnce) {
   EXPECT_EQ(DoneRecorder::Calls()[0].tThread, std::this_thread::get_id()) << "forced on the calling thread";
   EXPECT_EQ(Pending(0), 0);
   EXPECT_EQ(SlotLockWord(0), 0);
-  EXPECT_EQ(AtomicLoad(&tGenieAcq[0].ptAcqObj), nullptr) << "the finished object is forgotten";
+  EXPECT_EQ(tGenieAcq[0].Words().ptAcqObj, nullptr) << "the finished object is forgotten";
 
   // The host was told: it frees the object.
   ptFirst.reset();
@@ -136,7 +136,7 @@ TEST_F(LiveStopTest, ForgetsTheLiveObject) {
   ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 1, kiFirstUserVal, &iStatus, &m_tGenie), 0);
   ASSERT_EQ(CorSimLandFrame(0), 0u);
   CaptureStdout([&] { ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 0, 0, &iStatus, &m_tGenie), 0); });
-  EXPECT_EQ(AtomicLoad(&tGenieAcq[0].ptAcqObj), nullptr);
+  EXPECT_EQ(tGenieAcq[0].Words().ptAcqObj, nullptr);
   ASSERT_TRUE(ImageHoldsFrame(*ptLive, 0, 0, kCamHeight));
 
   ASSERT_EQ(CorXferStart(m_tGenie.atCamDev[0].hXfer, 1), 0u);
@@ -158,7 +158,7 @@ TEST_F(LiveStopTest, ForcedCompletionWaitsForAFrameCallbackStillRunning) {
   HostObject *ptHost = NewObject(0, kdTimeout);
   int32_t iStatus = -7;
   ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 0, kiFirstUserVal, &iStatus, &m_tGenie), 0);
-  AtomicAdd(&tGenieAcq[0].lCallbacksIn, 1);
+  tGenieAcq[0].FrameCallbackIn();
   int32_t iWaitStatus = -7;
   std::thread tWaiter([&] {
     // No frame lands: the transfer wait runs out and completes by force.
@@ -166,7 +166,7 @@ TEST_F(LiveStopTest, ForcedCompletionWaitsForAFrameCallbackStillRunning) {
   });
   Sleep(kdwCallbackRunsMs);
   EXPECT_EQ(DoneRecorder::Count(), 0u) << "the object was handed back while a frame callback ran";
-  AtomicAdd(&tGenieAcq[0].lCallbacksIn, -1);
+  tGenieAcq[0].FrameCallbackOut();
   tWaiter.join();
   EXPECT_EQ(iWaitStatus, GENIE_STATUS_TIMEOUT);
   EXPECT_EQ(DoneRecorder::Count(), 1u);

@@ -148,8 +148,8 @@ TEST_F(KernelFailureTest, SetUpWithoutAnEventFailsAndOpensNothing) {
     EXPECT_EQ(CorSimCallCount(), 0u) << "set-up went on to the camera library";
     EXPECT_EQ(KernelEventsOpen(), static_cast<int32_t>(ulFailing) - 1);
     for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-      EXPECT_EQ(tGenieAcq[s].lRWState, 0) << "slot " << s << " was not reset";
-      EXPECT_EQ(tGenieAcq[s].hDoneEvent == nullptr, s + 1 >= static_cast<int32_t>(ulFailing)) << "slot " << s;
+      EXPECT_EQ(tGenieAcq[s].Words().lRWState, 0) << "slot " << s << " was not reset";
+      EXPECT_EQ(tGenieAcq[s].Words().hDoneEvent == nullptr, s + 1 >= static_cast<int32_t>(ulFailing)) << "slot " << s;
     }
     ExpectNothingOpen();
     EXPECT_EQ(TearDownGenie(), "ztGenieTearDown complete\n");
@@ -170,7 +170,7 @@ TEST_F(KernelFailureTest, SlotOpenWithoutAnEventLeavesTheSlotClosed) {
   atOrder[1].bUse = 0;
   CaptureStdout([&] { EXPECT_EQ(_ztGenieOrder(&m_tGenie, atOrder), 0); });
   ASSERT_EQ(m_tGenie.atCamDev[1].bOpen, 0);
-  ASSERT_EQ(tGenieAcq[1].hDoneEvent, nullptr);
+  ASSERT_EQ(tGenieAcq[1].Words().hDoneEvent, nullptr);
   atOrder[1].bUse = 1;
   atOrder[1].iSlot = 0;  // host camera 1 would use slot 0 if the order went through
   atOrder[0].iSlot = 1;
@@ -183,7 +183,7 @@ TEST_F(KernelFailureTest, SlotOpenWithoutAnEventLeavesTheSlotClosed) {
   std::string sOut = CaptureStdout([&] { EXPECT_EQ(_ztGenieOrder(&m_tGenie, atOrder), 0); });
   EXPECT_EQ(sOut, "_ztGenieOrder: CreateEventA failed\n");
   EXPECT_EQ(m_tGenie.atCamDev[1].bOpen, 0);
-  EXPECT_EQ(tGenieAcq[1].hDoneEvent, nullptr);
+  EXPECT_EQ(tGenieAcq[1].Words().hDoneEvent, nullptr);
   EXPECT_EQ(std::vector<int32_t>(m_tGenie.aiCamMap, m_tGenie.aiCamMap + GENIE_MAX_CAMS), aiMapBefore);
   EXPECT_EQ(CorSimCallCount(), 0u) << "the slot open went on to the camera library";
   CorSimOpenCounts tAfter{};
@@ -194,7 +194,7 @@ TEST_F(KernelFailureTest, SlotOpenWithoutAnEventLeavesTheSlotClosed) {
   sOut = CaptureStdout([&] { EXPECT_EQ(_ztGenieOrder(&m_tGenie, atOrder), 0); });
   EXPECT_EQ(sOut, "");
   EXPECT_EQ(m_tGenie.atCamDev[1].bOpen, 1);
-  EXPECT_NE(tGenieAcq[1].hDoneEvent, nullptr);
+  EXPECT_NE(tGenieAcq[1].Words().hDoneEvent, nullptr);
   EXPECT_EQ(m_tGenie.aiCamMap[1], 0);
 }
 

@@ -62,7 +62,7 @@ TEST_F(OrderTest, AllUnwantedClosesEveryOpenSlotAndCopiesTheSlotsUnchecked) {
   EXPECT_EQ(Map(), (std::vector<int32_t>{7, 6, 5, 4, 42, 2, 1, 0}));
   EXPECT_EQ(LoggedCallsOf("CorXferDisconnect").size(), 3u);
   EXPECT_EQ(LoggedCallsOf("CorAcqDeviceRelease").size(), 3u);
-  for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(tGenieAcq[s].hDoneEvent, nullptr);
+  for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(tGenieAcq[s].Words().hDoneEvent, nullptr);
   // A map element beyond the slots is a camera with no slot.
   auto ptHost = MakeHostObject(4, 640, 480);
   int32_t iStatus = -7;
@@ -98,7 +98,7 @@ TEST_P(OrderRefusalTest, StopsLiveWaitsOutFramesAndChangesNoSlot) {
   const std::vector<int32_t> aiMap = Map();
   Order();
   EXPECT_EQ(m_tGenie.bLive, 0);
-  EXPECT_EQ(tGenieAcq[1].bPending, 0);
+  EXPECT_EQ(tGenieAcq[1].Words().bPending, 0);
   EXPECT_EQ(DoneRecorder::Count(), 2u);
   EXPECT_EQ(Map(), aiMap);
   EXPECT_EQ(OpenFlags(), (std::vector<int32_t>{1, 1, 1, 0, 0, 0, 0, 0}));
@@ -174,7 +174,7 @@ TEST_F(OrderTest, ReopenedSlotKeepsWhatTheCameraWasLastGiven) {
   };
   fnTriggeredFrame();
   const tCamDev tCached = m_tGenie.atCamDev[1];
-  ASSERT_EQ(tGenieAcq[1].bTrigEnabled, 1);
+  ASSERT_EQ(tGenieAcq[1].Words().bTrigEnabled, 1);
 
   TableFromRecord();
   m_atOrder[1].bUse = 0;
@@ -191,12 +191,12 @@ TEST_F(OrderTest, ReopenedSlotKeepsWhatTheCameraWasLastGiven) {
   const CorSimCall tBuffer = LoggedCallsOf("CorBufferNew")[0];
   EXPECT_EQ(tBuffer.aulArg[1], 640u);
   EXPECT_EQ(tBuffer.aulArg[2], 480u);
-  EXPECT_EQ(tBuffer.hCreated, tGenieAcq[1].hBuffer);
-  EXPECT_NE(tGenieAcq[1].hDoneEvent, nullptr);
+  EXPECT_EQ(tBuffer.hCreated, tGenieAcq[1].Words().hBuffer);
+  EXPECT_NE(tGenieAcq[1].Words().hDoneEvent, nullptr);
   EXPECT_EQ(m_tGenie.atCamDev[1].dExposureSent, tCached.dExposureSent);
   EXPECT_EQ(m_tGenie.atCamDev[1].dGainSent, tCached.dGainSent);
   EXPECT_EQ(m_tGenie.atCamDev[1].dBlackSent, tCached.dBlackSent);
-  EXPECT_EQ(tGenieAcq[1].bTrigEnabled, 1) << "the trigger is still in force";
+  EXPECT_EQ(tGenieAcq[1].Words().bTrigEnabled, 1) << "the trigger is still in force";
 
   // Only what differs from the remembered values is written, and because
   // the camera is remembered as triggered the write is bracketed by the
@@ -237,7 +237,7 @@ TEST_F(OrderTest, LiveObjectWithoutItsTagIsStoppedAndForgotten) {
   auto ptLive = MakeHostObject(0, 640, 480, 5.0);
   int32_t iStatus = -7;
   ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 1, 11, &iStatus, &m_tGenie), 0);
-  ASSERT_EQ(tGenieAcq[0].bPending, 1) << "no frame has landed in manual mode";
+  ASSERT_EQ(tGenieAcq[0].Words().bPending, 1) << "no frame has landed in manual mode";
   ptLive->tObj.lObjMagic = 0;  // the host has given it up
   TableFromRecord();
   m_atOrder[1].bUse = 0;  // looked at only by a later call
@@ -247,9 +247,9 @@ TEST_F(OrderTest, LiveObjectWithoutItsTagIsStoppedAndForgotten) {
   EXPECT_EQ(m_tGenie.bLive, 0);
   EXPECT_EQ(LoggedOps(), (std::vector<std::string>{"CorXferStop", "CorXferWait"}));
   EXPECT_EQ(LoggedCallsOf("CorXferWait")[0].aulArg[1], 1000u) << "bounded, not the abandoned object's timeout";
-  EXPECT_EQ(tGenieAcq[0].bPending, 0);
-  EXPECT_EQ(tGenieAcq[0].lRWState, 0) << "the live completion's read hold is dropped";
-  EXPECT_EQ(tGenieAcq[0].ptAcqObj, nullptr);
+  EXPECT_EQ(tGenieAcq[0].Words().bPending, 0);
+  EXPECT_EQ(tGenieAcq[0].Words().lRWState, 0) << "the live completion's read hold is dropped";
+  EXPECT_EQ(tGenieAcq[0].Words().ptAcqObj, nullptr);
   EXPECT_EQ(DoneRecorder::Count(), 0u);
   EXPECT_EQ(OpenFlags()[1], 1);
   EXPECT_EQ(Map(), aiMap);
@@ -263,9 +263,9 @@ TEST_F(OrderTest, PendingObjectWithoutItsTagGetsNoMoreFrames) {
   ptHost->tObj.lObjMagic = 0;
   TableFromRecord();
   Order();
-  EXPECT_EQ(tGenieAcq[1].bPending, 0);
-  EXPECT_EQ(tGenieAcq[1].lRWState, 0);
-  EXPECT_EQ(tGenieAcq[1].ptAcqObj, nullptr);
+  EXPECT_EQ(tGenieAcq[1].Words().bPending, 0);
+  EXPECT_EQ(tGenieAcq[1].Words().lRWState, 0);
+  EXPECT_EQ(tGenieAcq[1].Words().ptAcqObj, nullptr);
   // The frame still landing is ignored: the abandoned image stays as it was.
   EXPECT_EQ(CorSimLandFrame(1), 0u);
   EXPECT_EQ(ptHost->Pixel(0, 0), kUntouchedByte);
@@ -296,7 +296,7 @@ TEST_F(OrderTest, ReopensTheCamerasOfATornDownRecord) {
   m_bSetUp = true;
   Order();
   EXPECT_EQ(OpenFlags(), (std::vector<int32_t>{1, 1, 0, 0, 0, 0, 0, 0}));
-  EXPECT_NE(tGenieAcq[0].hDoneEvent, nullptr);
+  EXPECT_NE(tGenieAcq[0].Words().hDoneEvent, nullptr);
   CorSimSetMode(CORSIM_MODE_TIMED);
   auto ptHost = MakeHostObject(1, 640, 480);
   int32_t iStatus = -7;
@@ -330,19 +330,19 @@ TEST_F(OrderTest, DoneEventOfAFailedOpenIsReusedByTheNextSetUp) {
   SetUpCameras(2);
   TableFromRecord();
   TearDownGenie();
-  ASSERT_EQ(tGenieAcq[0].hDoneEvent, nullptr);
+  ASSERT_EQ(tGenieAcq[0].Words().hDoneEvent, nullptr);
   ASSERT_EQ(m_atOrder[0].bUse, 1);
   m_atOrder[1].bUse = 0;
   ASSERT_EQ(CorSimFailNth("CorAcqDeviceGetHandle", 1, 0), 0u);
   CaptureStdout([&] { _ztGenieOrder(&m_tGenie, m_atOrder); });
-  const HANDLE hLeft = tGenieAcq[0].hDoneEvent;
+  const HANDLE hLeft = tGenieAcq[0].Words().hDoneEvent;
   ASSERT_NE(hLeft, nullptr) << "the open made an event before it failed";
   ASSERT_EQ(m_tGenie.atCamDev[0].bOpen, 0);
   ResetEvent(hLeft);
   ASSERT_EQ(SetUpGenie(), 0);
-  EXPECT_EQ(tGenieAcq[0].hDoneEvent, hLeft);
+  EXPECT_EQ(tGenieAcq[0].Words().hDoneEvent, hLeft);
   EXPECT_EQ(WaitForSingleObject(hLeft, 0), WAIT_OBJECT_0);
-  EXPECT_NE(tGenieAcq[1].hDoneEvent, nullptr);
+  EXPECT_NE(tGenieAcq[1].Words().hDoneEvent, nullptr);
 }
 
 // A set-up that fails part way has read some cameras' MAC texts without

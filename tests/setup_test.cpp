@@ -72,18 +72,18 @@ TEST_F(SetupTest, OrdersCamerasByMacTextAndKeepsEachSlotWhole) {
     EXPECT_EQ(ulServer, m_tGenie.ahServer[s]);
     bool bBufferMatches = false;
     for (const CorSimCall &tCall : LoggedCallsOf("CorBufferNew")) {
-      if (tCall.hCreated == tGenieAcq[s].hBuffer) {
+      if (tCall.hCreated == tGenieAcq[s].Words().hBuffer) {
         bBufferMatches = tCall.aulArg[1] == static_cast<uint32_t>(atWant[s].iWidth) &&
                          tCall.aulArg[2] == static_cast<uint32_t>(atWant[s].iHeight);
       }
     }
     EXPECT_TRUE(bBufferMatches) << "the slot's buffer has its own camera's size";
-    EXPECT_NE(tGenieAcq[s].hDoneEvent, nullptr);
-    EXPECT_EQ(tGenieAcq[s].ptGenie, &m_tGenie);
-    EXPECT_EQ(tGenieAcq[s].lRWState, 0);
-    EXPECT_EQ(tGenieAcq[s].bPending, 0);
+    EXPECT_NE(tGenieAcq[s].Words().hDoneEvent, nullptr);
+    EXPECT_EQ(tGenieAcq[s].Words().ptGenie, &m_tGenie);
+    EXPECT_EQ(tGenieAcq[s].Words().lRWState, 0);
+    EXPECT_EQ(tGenieAcq[s].Words().bPending, 0);
   }
-  EXPECT_NE(tGenieAcq[0].hDoneEvent, tGenieAcq[1].hDoneEvent);
+  EXPECT_NE(tGenieAcq[0].Words().hDoneEvent, tGenieAcq[1].Words().hDoneEvent);
   for (int32_t s = 3; s < GENIE_MAX_CAMS; ++s) {
     SCOPED_TRACE(s);
     const tCamInfo &tInfo = m_tGenie.atCamInfo[s];
@@ -95,7 +95,7 @@ TEST_F(SetupTest, OrdersCamerasByMacTextAndKeepsEachSlotWhole) {
     EXPECT_EQ(m_tGenie.aiCamMap[s], -1);
     EXPECT_EQ(m_tGenie.atCamDev[s].bOpen, 0);
     EXPECT_EQ(m_tGenie.atCamDev[s].dExposureSent, -1.0);
-    EXPECT_NE(tGenieAcq[s].hDoneEvent, nullptr) << "all eight slots get a done event";
+    EXPECT_NE(tGenieAcq[s].Words().hDoneEvent, nullptr) << "all eight slots get a done event";
   }
 }
 

@@ -291,7 +291,7 @@ void RunHostThread(tHostThread *ptThread, tGenie *ptGenie, int32_t iOps) {
 
 bool AnyPending() {
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-    if (AtomicLoad(&tEntry.bPending) != 0) return true;
+    if (tEntry.Words().bPending != 0) return true;
   }
   return false;
 }
@@ -334,7 +334,7 @@ class StressTest : public GenieFixture {
   bool LockWordsFree() const {
     if (AtomicLoad(&m_tGenie.lRWState) != 0) return false;
     for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-      if (AtomicLoad(&tEntry.lRWState) != 0 || AtomicLoad(&tEntry.lDoneLock) != 0) return false;
+      if (tEntry.Words().lRWState != 0 || tEntry.Words().lDoneLock != 0) return false;
     }
     return true;
   }
@@ -345,9 +345,9 @@ class StressTest : public GenieFixture {
     EXPECT_EQ(AtomicLoad(&m_tGenie.bLive), 0);
     EXPECT_EQ(AtomicLoad(&m_tGenie.lRWState), 0) << "record lock word";
     for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
-      EXPECT_EQ(AtomicLoad(&tGenieAcq[s].bPending), 0) << "slot " << s;
-      EXPECT_EQ(AtomicLoad(&tGenieAcq[s].lRWState), 0) << "per-camera lock word of slot " << s;
-      EXPECT_EQ(AtomicLoad(&tGenieAcq[s].lDoneLock), 0) << "completion lock word of slot " << s;
+      EXPECT_EQ(tGenieAcq[s].Words().bPending, 0) << "slot " << s;
+      EXPECT_EQ(tGenieAcq[s].Words().lRWState, 0) << "per-camera lock word of slot " << s;
+      EXPECT_EQ(tGenieAcq[s].Words().lDoneLock, 0) << "completion lock word of slot " << s;
     }
   }
 

@@ -35,7 +35,7 @@ TEST_F(TeardownTest, ReleasesEachKindOverAllSlotsBeforeTheNext) {
   for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
     EXPECT_EQ(m_tGenie.atCamDev[s].bOpen, 0);
     EXPECT_EQ(m_tGenie.atCamDev[s].hXfer, tBefore.atCamDev[s].hXfer) << "handle values stay in place";
-    EXPECT_EQ(tGenieAcq[s].hDoneEvent, nullptr);
+    EXPECT_EQ(tGenieAcq[s].Words().hDoneEvent, nullptr);
   }
 }
 
@@ -123,8 +123,8 @@ TEST_F(TeardownTest, PendingFrameIsStoppedAndItsHoldDroppedWithoutCallingTheHost
   auto ptHost = MakeHostObject(1, 640, 480, 0.25);
   int32_t iStatus = -7;
   ASSERT_EQ(ztGenieAcquire(&ptHost->tObj, 0, 9, &iStatus, &m_tGenie), 0);
-  ASSERT_EQ(tGenieAcq[1].bPending, 1);
-  ASSERT_EQ(tGenieAcq[1].lRWState, 1);
+  ASSERT_EQ(tGenieAcq[1].Words().bPending, 1);
+  ASSERT_EQ(tGenieAcq[1].Words().lRWState, 1);
   CorSimClearCalls();
   TearDownGenie();
   const std::vector<std::string> asOps = LoggedOps();
@@ -133,9 +133,9 @@ TEST_F(TeardownTest, PendingFrameIsStoppedAndItsHoldDroppedWithoutCallingTheHost
   EXPECT_EQ(asOps[1], "CorXferWait");
   EXPECT_EQ(LoggedCallsOf("CorXferWait")[0].aulArg[1], 250u) << "the pending object's timeout";
   EXPECT_EQ(asOps[2], "CorXferDisconnect");
-  EXPECT_EQ(tGenieAcq[1].bPending, 0);
-  EXPECT_EQ(tGenieAcq[1].lRWState, 0) << "the dropped frame's read hold goes with it";
-  EXPECT_EQ(tGenieAcq[1].ptAcqObj, nullptr);
+  EXPECT_EQ(tGenieAcq[1].Words().bPending, 0);
+  EXPECT_EQ(tGenieAcq[1].Words().lRWState, 0) << "the dropped frame's read hold goes with it";
+  EXPECT_EQ(tGenieAcq[1].Words().ptAcqObj, nullptr);
   EXPECT_EQ(DoneRecorder::Count(), 0u);
   EXPECT_EQ(CorSimLandFrame(static_cast<uint32_t>(1)), CORSIM_STATUS_NOT_READY) << "nothing runs any more";
 }

@@ -34,8 +34,8 @@ TEST_F(ArvSuite, EveryLiveFrameRaisesTheFlagAndSetsTheDoneEvent) {
     SCOPED_TRACE("live frame " + std::to_string(k));
     // Cleared before the reset: a frame in between raises both again.
     AtomicStore(&ptHost->tState.bLiveFrame, 0);
-    ResetEvent(AtomicLoad(&ptEntry->hDoneEvent));
-    ASSERT_EQ(WaitForSingleObject(AtomicLoad(&ptEntry->hDoneEvent), kFrameWaitMs), WAIT_OBJECT_0);
+    ResetEvent(ptEntry->Words().hDoneEvent);
+    ASSERT_EQ(WaitForSingleObject(ptEntry->Words().hDoneEvent, kFrameWaitMs), WAIT_OBJECT_0);
     EXPECT_EQ(AtomicLoad(&ptHost->tState.bLiveFrame), 1) << "the done event came without the live-frame flag";
   }
 
@@ -72,7 +72,7 @@ TEST_F(ArvSuite, SingleFrameOnTheLiveCameraEndsTheLiveAcquisition) {
   HostObject *ptSingle = NewObject(0);
   int32_t iStatus = -1;
   ASSERT_EQ(ztGenieLiveAcquire(&ptLive->tObj, 1, 1, &iStatus, &m_tGenie), 0);
-  ASSERT_EQ(WaitForSingleObject(AtomicLoad(&tGenieAcq[0].hDoneEvent), kFrameWaitMs), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(tGenieAcq[0].Words().hDoneEvent, kFrameWaitMs), WAIT_OBJECT_0);
 
   ASSERT_EQ(ztGenieAcquire(&ptSingle->tObj, 1, 2, &iStatus, &m_tGenie), 0);
   EXPECT_EQ(iStatus, 0);

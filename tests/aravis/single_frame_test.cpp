@@ -93,7 +93,7 @@ TEST_F(ArvSuite, FrameBufferStillHoldsTheLastFrameAfterItsTransferCloses) {
   const CORHANDLE hXfer = m_tGenie.atCamDev[0].hXfer;
   ASSERT_EQ(CorXferDisconnect(hXfer), 0u);
   std::vector<uint8_t> abAfter(ulBytes, 0);
-  ASSERT_EQ(CorBufferRead(tGenieAcq[0].hBuffer, 0, 0, abAfter.data(), static_cast<uint32_t>(ulBytes)), 0u);
+  ASSERT_EQ(CorBufferRead(tGenieAcq[0].Words().hBuffer, 0, 0, abAfter.data(), static_cast<uint32_t>(ulBytes)), 0u);
   EXPECT_TRUE(abAfter == abFrame) << "the frame buffer lost the frame with its transfer";
   // Teardown finds the transfer as set-up left it.
   ASSERT_EQ(CorXferConnect(hXfer), 0u);

@@ -121,7 +121,7 @@ void ExpectAcquireStatus(int32_t iStatus) {
 std::vector<int32_t> PendingUserValues() {
   std::vector<int32_t> alUserVals;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-    if (AtomicLoad(&tEntry.bPending) != 0) alUserVals.push_back(AtomicLoad(&tEntry.lUserVal));
+    if (tEntry.Words().bPending != 0) alUserVals.push_back(tEntry.Words().lUserVal);
   }
   return alUserVals;
 }
@@ -154,7 +154,7 @@ void TearDown(uint64_t *pullDropped) {
 bool Held(const tAcqObject *ptObj) {
   if (AtomicLoad(&s_tGenie.bLive) != 0 && AtomicLoad(&s_tGenie.ptLiveObj) == ptObj) return true;
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-    if (AtomicLoad(&tEntry.bPending) != 0 && AtomicLoad(&tEntry.ptAcqObj) == ptObj) return true;
+    if (tEntry.Words().bPending != 0 && tEntry.Words().ptAcqObj == ptObj) return true;
   }
   return false;
 }
@@ -377,9 +377,10 @@ void RunCommand(FuzzedDataProvider *ptIn, bool *pbSetUp, uint32_t *pulLiveStarts
 void ExpectQuiet(uint64_t ullDropped, bool bCounted) {
   Expect(s_tGenie.lRWState == 0, "the record's lock word after teardown", s_tGenie.lRWState);
   for (const tGenieAcqEntry &tEntry : tGenieAcq) {
-    Expect(tEntry.lRWState == 0, "a per-camera lock word after teardown", tEntry.lRWState);
-    Expect(tEntry.lDoneLock == 0, "a completion lock word after teardown", tEntry.lDoneLock);
-    Expect(tEntry.bPending == 0, "a frame pending after teardown");
+    const tSlotWords tWords = tEntry.Words();
+    Expect(tWords.lRWState == 0, "a per-camera lock word after teardown", tWords.lRWState);
+    Expect(tWords.lDoneLock == 0, "a completion lock word after teardown", tWords.lDoneLock);
+    Expect(tWords.bPending == 0, "a frame pending after teardown");
   }
   CorSimOpenCounts tOpen = {};
   CorSimGetOpenCounts(&tOpen);

@@ -25,12 +25,12 @@ HostObject *AcqFixture::NewObject(int16_t nHostCam, double dTimeout) {
   return m_atHosts.back().get();
 }
 
-int32_t AcqFixture::SlotLockWord(int32_t s) { return AtomicLoad(&tGenieAcq[s].lRWState); }
-int32_t AcqFixture::DoneLockWord(int32_t s) { return AtomicLoad(&tGenieAcq[s].lDoneLock); }
-int32_t AcqFixture::Pending(int32_t s) { return AtomicLoad(&tGenieAcq[s].bPending); }
+int32_t AcqFixture::SlotLockWord(int32_t s) { return tGenieAcq[s].Words().lRWState; }
+int32_t AcqFixture::DoneLockWord(int32_t s) { return tGenieAcq[s].Words().lDoneLock; }
+int32_t AcqFixture::Pending(int32_t s) { return tGenieAcq[s].Words().bPending; }
 
 bool AcqFixture::DoneEventSet(int32_t s) {
-  return WaitForSingleObject(AtomicLoad(&tGenieAcq[s].hDoneEvent), 0) == WAIT_OBJECT_0;
+  return WaitForSingleObject(tGenieAcq[s].Words().hDoneEvent, 0) == WAIT_OBJECT_0;
 }
 
 std::string StatusReport(CORSTATUS ulStatus) {
