@@ -67,7 +67,7 @@ void GetReadLockSlow(int32_t *plWord, LONG lIncremented, bool bPastWaitingWriter
 
 /* Waits, without limit, until it holds one read hold on the word; it waits
  * for a writer that holds the word or waits for it. */
-inline void GET_READ_LOCK(int32_t *plWord) {
+inline void GetReadLock(int32_t *plWord) {
   const LONG lIncremented = InterlockedIncrement(LockWordOf(plWord));
   if (lIncremented > 0) return;
   GetReadLockSlow(plWord, lIncremented, false);
@@ -111,7 +111,7 @@ inline bool LockWordWriteHeld(int32_t lWord) { return lWord < GENIE_WRITE_HELD_B
 inline bool LockWordHasReadHold(int32_t lWord) { return lWord > GENIE_WAIT_MARK && lWord != 0; }
 
 /* Drops one read hold. */
-inline void RELEASE_READ_LOCK(int32_t *plWord) { InterlockedDecrement(LockWordOf(plWord)); }
+inline void ReleaseReadLock(int32_t *plWord) { InterlockedDecrement(LockWordOf(plWord)); }
 
 /* Takes the write lock from a free word, or from its own waiting mark once
  * the read holds it found have gone.  Returns 1 when it is held, 0 after
@@ -124,17 +124,27 @@ int32_t GetWriteLockSlow(int32_t *plWord);
  * time ran out, the word then left as the other holders have it.  For
  * teardown, which waits longer for the calls it has woken to leave. */
 int32_t GetWriteLockWithin(int32_t *plWord, double dTimeoutUs);
-inline int32_t GET_WRITE_LOCK(int32_t *plWord) {
+inline int32_t GetWriteLock(int32_t *plWord) {
   if (InterlockedCompareExchange(LockWordOf(plWord), GENIE_WRITE_MARK, 0) == 0) return 1;
   return GetWriteLockSlow(plWord);
 }
 
 /* Gives up a held write lock. */
-inline void RELEASE_WRITE_LOCK(int32_t *plWord) { InterlockedExchangeAdd(LockWordOf(plWord), GENIE_WRITE_RELEASE); }
+inline void ReleaseWriteLock(int32_t *plWord) { InterlockedExchangeAdd(LockWordOf(plWord), GENIE_WRITE_RELEASE); }
 
 /* Turns a held write lock into one read hold that no thread owns: the hold
  * of the frame just started, which its completion drops. */
-inline void WRITE_TO_READ_LOCK(int32_t *plWord) { InterlockedExchangeAdd(LockWordOf(plWord), GENIE_WRITE_TO_READ); }
+inline void WriteToReadLock(int32_t *plWord) { InterlockedExchangeAdd(LockWordOf(plWord), GENIE_WRITE_TO_READ); }
+
+/* The lock operations as the library's code, its messages and its
+ * documentation name them: macros, in capitals, each the function above it
+ * of the same meaning.  The functions are the code; the macros only keep
+ * the names. */
+#define GET_READ_LOCK(plWord) GetReadLock(plWord)
+#define RELEASE_READ_LOCK(plWord) ReleaseReadLock(plWord)
+#define GET_WRITE_LOCK(plWord) GetWriteLock(plWord)
+#define RELEASE_WRITE_LOCK(plWord) ReleaseWriteLock(plWord)
+#define WRITE_TO_READ_LOCK(plWord) WriteToReadLock(plWord)
 
 /* Microseconds since the first call (only differences are meaningful). */
 double _MicroClock(void);
