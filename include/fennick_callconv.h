@@ -3,7 +3,7 @@
  * FENNICK_CDECL is the convention of the exports and of the host's
  * completion callback.  FENNICK_SYMBOL_EXPORT and FENNICK_SYMBOL_IMPORT mark
  * a function as defined in, or taken from, a shared library.  The camera
- * library's convention, COR_CALL, belongs to the simulator's corapi.h, not
+ * library's convention, COR_CALL, belongs to its contract, corapi.h, not
  * here.  This header and corapi.h are the places outside platform/ that
  * know which system they are built for.  Hosts include it through
  * fennick.h: it depends on nothing and compiles as C89, C99 and C++.
