@@ -15,8 +15,9 @@
 #include "kernel_calls.h"
 #include "locks.h"
 
-// Zero-filled at load: nothing of the system runs when the library loads.
-tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];
+// Zero-filled at load, by the loader: constinit makes the compiler refuse
+// any initialisation that would run code when the library loads.
+constinit tGenieAcqEntry tGenieAcq[GENIE_MAX_CAMS];
 
 namespace {
 

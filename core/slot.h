@@ -248,8 +248,8 @@ class tGenieAcqEntry {
   void DeliverCompletion(tAcqObject *ptObj);
 
   std::atomic<tGenie *> ptGenie;
-  int32_t lRWState;
-  int32_t lDoneLock;
+  int32_t lRWState = 0;
+  int32_t lDoneLock = 0;
   std::atomic<tAcqObject *> ptAcqObj;
   std::atomic<int32_t> lUserVal;
   std::atomic<int32_t> bPending;
