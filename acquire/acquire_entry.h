@@ -1,7 +1,7 @@
 /* The bodies of the five acquisition exports.  exports/entry_points.cpp
  * defines the exports themselves, each as a call of one of these with the
  * same arguments; what each does for the host is described at its export in
- * exports/fennick.h. */
+ * include/fennick.h. */
 #ifndef FENNICK_ACQUIRE_ACQUIRE_ENTRY_H
 #define FENNICK_ACQUIRE_ACQUIRE_ENTRY_H
 

@@ -1,7 +1,7 @@
 /* The bodies of the three exports of set-up, teardown and the camera order.
  * exports/entry_points.cpp defines the exports themselves, each as a call
  * of one of these with the same arguments; what each does for the host is
- * described at its export in exports/fennick.h. */
+ * described at its export in include/fennick.h. */
 #ifndef FENNICK_SETUP_SETUP_ENTRY_H
 #define FENNICK_SETUP_SETUP_ENTRY_H
 
