@@ -86,9 +86,8 @@ int32_t WaitForSlotFrame(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *pi
 }  // namespace
 
 int32_t _ztGenieWaitAcquire2(const tSlotView *ptSlot, tAcqObject *ptObj, int32_t *piStatus, tWaitHold eHold) {
-  const int32_t lRecordWord = AtomicLoad(&ptSlot->ptGenie->lRWState);
-  FENNICK_ASSERT(eHold == kWaitOnRecordWriteLock ? LockWordWriteHeld(lRecordWord) : LockWordHasReadHold(lRecordWord));
-  (void)lRecordWord;
+  FENNICK_ASSERT(eHold == kWaitOnRecordWriteLock ? LockWordWriteHeld(AtomicLoad(&ptSlot->ptGenie->lRWState))
+                                                  : LockWordHasReadHold(AtomicLoad(&ptSlot->ptGenie->lRWState)));
   if (eHold != kWaitTakesSlotHold) return WaitForSlotFrame(ptSlot, ptObj, piStatus, tKernelSite::current());
   ptSlot->ptEntry->TakeReadHold();
   const int32_t iResult = WaitForSlotFrame(ptSlot, ptObj, piStatus, tKernelSite::current());

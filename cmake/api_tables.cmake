@@ -25,6 +25,20 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     ${FENNICK_CORAPI_TABLE} ${FENNICK_CORAPI_DEF} ${FENNICK_EXPORT_TABLE} ${FENNICK_EXPORT_DEF})
 endif()
 
+# fennick_write_if_changed(<file> <text>)
+#
+# Writes a generated file only when its text changes, so that a new
+# configure does not rebuild everything that depends on it.
+function(fennick_write_if_changed file text)
+  if(EXISTS ${file})
+    file(READ ${file} old_text)
+    if(old_text STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${text}")
+endfunction()
+
 # fennick_table_entries(<out> <file> <regex>)
 #
 # Sets <out> to the first capture of each match of <regex> in <file>, in
@@ -112,13 +126,4 @@ foreach(stem bytes IN ZIP_LISTS fennick_corapi_table_stems fennick_corapi_table_
     string(APPEND fennick_traced_calls "#define Cor${stem}(...) FENNICK_TRACED(Cor${stem}, __VA_ARGS__)\n")
   endif()
 endforeach()
-set(fennick_traced_calls_file ${fennick_camera_generated_dir}/corapi_traced_calls.h)
-if(EXISTS ${fennick_traced_calls_file})
-  file(READ ${fennick_traced_calls_file} fennick_traced_calls_old)
-else()
-  set(fennick_traced_calls_old "")
-endif()
-# Written only when it changes, so a new configure rebuilds nothing.
-if(NOT fennick_traced_calls_old STREQUAL fennick_traced_calls)
-  file(WRITE ${fennick_traced_calls_file} "${fennick_traced_calls}")
-endif()
+fennick_write_if_changed(${fennick_camera_generated_dir}/corapi_traced_calls.h "${fennick_traced_calls}")

@@ -13,6 +13,8 @@
 #   FENNICK_CORAPI_IMPORT_LIB  path of the vendor's own import library; when
 #                              set, Fennick.dll links it instead
 #
+# Generated files are written with fennick_write_if_changed (api_tables.cmake).
+#
 # Elsewhere (Linux, or a 64-bit build, where names carry no decoration)
 # Fennick links the CorAPI target as it is.
 
@@ -31,20 +33,6 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
 else()
   set(FENNICK_CORAPI_DECORATED FALSE)
 endif()
-
-# fennick_corapi_write(<file> <text>)
-#
-# Writes a generated file only when its text changes, so that a new
-# configure does not relink everything that depends on it.
-function(fennick_corapi_write file text)
-  if(EXISTS ${file})
-    file(READ ${file} old_text)
-    if(old_text STREQUAL text)
-      return()
-    endif()
-  endif()
-  file(WRITE ${file} "${text}")
-endfunction()
 
 # fennick_corapi_check_form(<form>)
 #
@@ -109,7 +97,7 @@ function(fennick_corapi_export_def file)
   foreach(line IN LISTS arg_EXTRA)
     string(APPEND text "    ${line}\n")
   endforeach()
-  fennick_corapi_write(${file} "${text}")
+  fennick_write_if_changed(${file} "${text}")
 endfunction()
 
 # fennick_corapi_import_library(<form> <out-target>)
@@ -142,7 +130,7 @@ function(fennick_corapi_import_library form out_target)
     foreach(decorated IN LISTS operations)
       string(APPEND text "    ${decorated} == _${decorated}\n")
     endforeach()
-    fennick_corapi_write(${def} "${text}")
+    fennick_write_if_changed(${def} "${text}")
   endif()
   add_custom_command(OUTPUT ${library}
     COMMAND ${CMAKE_DLLTOOL} ${kill_at} -d ${def} -D CorAPI.dll -l ${library}
