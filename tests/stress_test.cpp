@@ -11,6 +11,12 @@
 //   - after each teardown nothing is open but what an injected failure of a
 //     release call left behind (the library ignores those results).
 //
+// A phase or teardown that does not end within a minute is stuck: a
+// watchdog then prints what each host thread is in, every lock and slot
+// word, the simulator's last calls and every thread's stack, and ends the
+// program, so that a rare hang reports itself instead of running into the
+// test runner's time-out.
+//
 // The quick form runs in the normal suite.  The long form is the same test
 // with more operations: FENNICK_STRESS_OPS=<operations per host thread>, and
 // FENNICK_STRESS_SEED=<seed> repeats a run's random choices (the moments at
@@ -20,8 +26,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,6 +43,7 @@
 #include "host_objects.h"
 #include "random_load.h"
 #include "release_audit.h"
+#include "thread_stacks.h"
 
 namespace {
 
@@ -73,6 +83,13 @@ constexpr int32_t kiDrainTries = 4 * GENIE_MAX_CAMS;
 // last pending flag reads clear.  A word left held stays so far longer.
 constexpr auto kSettleTime = std::chrono::seconds(1);
 constexpr auto kSettlePoll = std::chrono::milliseconds(1);
+// A phase takes seconds even under the thread sanitizer; one that has not
+// ended after this long is stuck, and the watchdog prints what every host
+// thread is in and the words of every slot, then ends the program, so that
+// a hang tells what held it before the test runner kills the process.
+constexpr auto kPhaseWatchdog = std::chrono::seconds(60);
+constexpr uint32_t kulWatchdogCalls = 48;  // the simulator's last calls it prints
+constexpr unsigned kulStacksTimeoutS = 30;  // for the debugger that prints the threads' stacks
 
 // The settings an object keeps for the whole run.  They never change once
 // the threads run, because the library reads another thread's object when it
@@ -133,6 +150,10 @@ struct tExpectation {
 };
 
 struct tHostThread {
+  // What the thread is in, for the watchdog: the operation (kOpCount when
+  // between calls) and the host camera of its object.
+  std::atomic<uint32_t> ulNowOp{kOpCount};
+  std::atomic<int32_t> lNowCam{0};
   std::vector<std::unique_ptr<HostObject>> atObjects;
   std::mt19937 tRng;
   std::vector<tExpectation> atExpect;
@@ -213,6 +234,8 @@ void OneOp(tHostThread *ptThread, tGenie *ptGenie) {
   HostObject *ptHost = ptThread->atObjects[Below(tRng, static_cast<uint32_t>(ptThread->atObjects.size()))].get();
   tAcqObject *ptObj = &ptHost->tObj;
   ++ptThread->aullOps[eOp];
+  ptThread->lNowCam.store(ptHost->tSettings.nHostCam);
+  ptThread->ulNowOp.store(eOp);
   const auto tStart = std::chrono::steady_clock::now();
   int32_t iStatus = -7;
   int32_t iResult = 0;
@@ -282,6 +305,7 @@ void OneOp(tHostThread *ptThread, tGenie *ptGenie) {
       break;
   }
   ptThread->adSeconds[eOp] += std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+  ptThread->ulNowOp.store(kOpCount);
 }
 
 void RunHostThread(tHostThread *ptThread, tGenie *ptGenie, int32_t iOps) {
@@ -305,6 +329,72 @@ uint32_t ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
   EXPECT_EQ(tAudit.ulAskedAgain, 0u) << "refused disconnects asked for again";
   return tAudit.ulRefused;
 }
+
+/* Prints, to the error stream that no capture takes, what the program is
+ * stuck in: every host thread's call, the record's and every slot's words,
+ * and the simulator's last calls; the words come first, since a call log
+ * that a stuck thread keeps locked cannot be read. */
+void PrintStuckState(const char *szWhere, const std::vector<tHostThread> &atThreads, const tGenie &tGenieRecord) {
+  fprintf(stderr, "stress: watchdog: %s has not ended after %lld s\n", szWhere,
+          static_cast<long long>(kPhaseWatchdog.count()));
+  for (size_t t = 0; t < atThreads.size(); ++t) {
+    const uint32_t ulOp = atThreads[t].ulNowOp.load();
+    fprintf(stderr, "  host thread %zu: %s, host camera %d\n", t, ulOp < kOpCount ? kaszOpNames[ulOp] : "between calls",
+            atThreads[t].lNowCam.load());
+  }
+  fprintf(stderr, "  record: lRWState %d bLive %d ptLiveObj %p\n", AtomicLoad(&tGenieRecord.lRWState),
+          AtomicLoad(&tGenieRecord.bLive), static_cast<void *>(AtomicLoad(&tGenieRecord.ptLiveObj)));
+  for (int32_t s = 0; s < GENIE_MAX_CAMS; ++s) {
+    const tSlotWords tWords = tGenieAcq[s].Words();
+    fprintf(stderr,
+            "  slot %d: lRWState %d lDoneLock %d bPending %d ptAcqObj %p lUserVal %d lTrigArm 0x%X bTrigEnabled %d "
+            "bTornDown %d lCallbacksIn %d\n",
+            s, tWords.lRWState, tWords.lDoneLock, tWords.bPending, static_cast<void *>(tWords.ptAcqObj),
+            tWords.lUserVal, static_cast<unsigned>(tWords.lTrigArm), tWords.bTrigEnabled, tWords.bTornDown,
+            tWords.lCallbacksIn);
+  }
+  fflush(stderr);
+  const uint32_t ulCalls = CorSimCallCount();
+  for (uint32_t i = ulCalls > kulWatchdogCalls ? ulCalls - kulWatchdogCalls : 0; i < ulCalls; ++i) {
+    CorSimCall tCall{};
+    if (CorSimGetCall(i, &tCall) != 0) continue;
+    fprintf(stderr, "  call %u: %s", i, tCall.szOp);
+    for (uint32_t a = 0; a < tCall.ulArgCount && a < CORSIM_CALL_MAX_ARGS; ++a) fprintf(stderr, " %u", tCall.aulArg[a]);
+    fprintf(stderr, " %s -> 0x%X%s%s\n", tCall.szName, static_cast<unsigned>(tCall.ulStatus),
+            tCall.bInjected != 0 ? " (injected)" : "", tCall.bOnWorker != 0 ? " (worker)" : "");
+  }
+  fflush(stderr);
+}
+
+/* Ends the program with PrintStuckState's report and every thread's stack
+ * when the scope it guards has not ended within kPhaseWatchdog. */
+class tWatchdog {
+ public:
+  tWatchdog(const char *szWhere, const std::vector<tHostThread> &atThreads, const tGenie &tGenieRecord)
+      : m_thWatch([this, szWhere, &atThreads, &tGenieRecord] {
+          std::unique_lock<std::mutex> lk(m_mtx);
+          if (m_cv.wait_for(lk, kPhaseWatchdog, [this] { return m_bEnded; })) return;
+          PrintStuckState(szWhere, atThreads, tGenieRecord);
+          PrintThreadStacks(kulStacksTimeoutS);
+          abort();
+        }) {}
+  ~tWatchdog() {
+    {
+      std::lock_guard<std::mutex> lk(m_mtx);
+      m_bEnded = true;
+    }
+    m_cv.notify_all();
+    m_thWatch.join();
+  }
+  tWatchdog(const tWatchdog &) = delete;
+  tWatchdog &operator=(const tWatchdog &) = delete;
+
+ private:
+  std::mutex m_mtx;
+  std::condition_variable m_cv;
+  bool m_bEnded = false;
+  std::thread m_thWatch;
+};
 
 class StressTest : public GenieFixture {
  protected:
@@ -409,6 +499,7 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
       ASSERT_EQ(CorSimFailRandom(kdFaultShare, ulSeed * 31u + static_cast<uint32_t>(r * kiPhasesPerRound + p), ulFault),
                 0u);
       const std::string sOut = CaptureStdout([&] {
+        const tWatchdog tWatch("a phase", atThreads, m_tGenie);
         std::vector<std::thread> atRunning;
         for (tHostThread &tThread : atThreads) {
           tThread.atExpect.clear();
@@ -439,7 +530,11 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
       ulRefusedDisconnects += ExpectFreedTransfersDisconnected(0);
     }
     const uint32_t ulTeardownMark = CorSimCallCount();
-    const std::string sTeardownOut = TearDownGenie();
+    std::string sTeardownOut;
+    {
+      const tWatchdog tWatch("a teardown", atThreads, m_tGenie);
+      sTeardownOut = TearDownGenie();
+    }
     EXPECT_NE(sTeardownOut.find("ztGenieTearDown complete\n"), std::string::npos);
     ulRefusedDisconnects += ExpectFreedTransfersDisconnected(ulTeardownMark);
     CorSimOpenCounts tOpen{};
