@@ -432,6 +432,13 @@ TEST_F(WaitingWriterTest, TriggerThatFiresTheWaitersFramePassesTheMark) {
   ptWaited->tSettings.bTrigger = 1;
   tAnswer tTrigger;
   const std::string sOut = RunUnderWaitingWriter(ptWaited, [&] {
+    // The frame is pending before its start has started its transfer and
+    // armed it; a trigger that came in between would be refused as not
+    // armed, which is not what this test is about.
+    for (int32_t i = 0; i < kiSettlePolls && (tGenieAcq[0].Words().lTrigArm & GENIE_TRIG_STATE_MASK) != GENIE_TRIG_ARMED;
+         ++i) {
+      Sleep(1);
+    }
     std::thread tTriggerer(
         [&] { tTrigger.iResult = ztGenieTriggerAsyncAcquire(&ptWaited->tObj, &m_tGenie, &tTrigger.iStatus); });
     tTriggerer.join();

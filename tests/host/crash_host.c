@@ -14,7 +14,11 @@
 #define CRASH_GAIN 1.0
 
 static void FENNICK_CDECL OnDone(tAcqObject *ptObj, int32_t lUserVal) {
-  volatile int32_t *plNowhere = (volatile int32_t *)0;
+  /* The pointer itself is volatile: an optimiser that sees a store through
+   * a pointer known to be null may replace it with a trap of its own, and
+   * drop the function's unwind information with the rest of its body, so
+   * that the debugger's backtrace would end in this function. */
+  volatile int32_t *volatile plNowhere = (volatile int32_t *)0;
   (void)ptObj;
   (void)lUserVal;
   *plNowhere = 1;
