@@ -11,9 +11,11 @@
 #                         A run given presets tests only those: it skips the
 #                         release step and the fuzz target, whatever this says.
 #
-# The release step builds only what ships from the release presets, runs
-# the tests of an installed prefix there (tests/install/), makes the
-# packages with scripts/package.sh and checks each one.
+# The release step makes the packages from the release presets with
+# scripts/package.sh and checks each one; it builds and runs the whole
+# suite in the 32-bit release builds (the shipped DLL under wine, and its
+# Linux twin), since those optimised builds are what hosts get, and the
+# tests of an installed prefix (tests/install/) in the x86-64 one.
 #
 # A failing step does not stop the run: the remaining configurations are
 # still tried, so one run shows everything that is broken.  The exit status
@@ -24,6 +26,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 readonly default_presets=(linux linux32 win32 linux-asan linux-tsan)
 readonly release_presets=(win32-release linux32-release linux-release)
+readonly release_suite_presets=(win32-release linux32-release)
 readonly test_jobs=8
 
 fuzz_seconds="${FENNICK_FUZZ_SECONDS:-60}"
@@ -92,7 +95,13 @@ if [ "$run_release" = 1 ]; then
   fi
   if [ "$status" = PASS ]; then
     for preset in "${release_presets[@]}"; do
-      if ! ctest --preset "$preset" -R '^(install|consumer)_' --output-on-failure -j"$test_jobs"; then
+      if [[ " ${release_suite_presets[*]} " == *" $preset "* ]]; then
+        if ! cmake --build --preset "$preset"; then
+          status="FAIL (build $preset)"
+        elif ! ctest --preset "$preset" --output-on-failure -j"$test_jobs" 2>&1 | tee "build/$preset/test-all.ctest.log"; then
+          status="FAIL (test $preset: $(grep -Eo '[0-9]+ tests failed out of [0-9]+' "build/$preset/test-all.ctest.log" | tail -n1))"
+        fi
+      elif ! ctest --preset "$preset" -R '^(install|consumer)_' --output-on-failure -j"$test_jobs"; then
         status="FAIL (test $preset)"
       fi
     done
@@ -106,7 +115,7 @@ if [ "$run_release" = 1 ]; then
     tests/install/check_package.sh "$packages-linux-x86_64.tar.gz" none || status="FAIL (package check)"
   fi
   [ "$status" = PASS ] || failed=1
-  summary+=("$(printf '%-12s %-17s %s (%ss)' release "$status" "${release_presets[*]}, packages" "$(seconds_since "$step_start")")")
+  summary+=("$(printf '%-12s %-17s %s (%ss)' release "$status" "${release_presets[*]}, packages; whole suite in ${release_suite_presets[*]}" "$(seconds_since "$step_start")")")
 fi
 
 if [ "$fuzz_seconds" -gt 0 ]; then
