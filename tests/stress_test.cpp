@@ -11,7 +11,7 @@
 //   - after each teardown nothing is open but what an injected failure of a
 //     release call left behind (the library ignores those results).
 //
-// A phase or teardown that does not end within a minute is stuck: a
+// A set-up, phase or teardown that does not end within a minute is stuck: a
 // watchdog then prints what each host thread is in, every lock and slot
 // word, the simulator's last calls and every thread's stack, and ends the
 // program, so that a rare hang reports itself instead of running into the
@@ -83,10 +83,11 @@ constexpr int32_t kiDrainTries = 4 * GENIE_MAX_CAMS;
 // last pending flag reads clear.  A word left held stays so far longer.
 constexpr auto kSettleTime = std::chrono::seconds(1);
 constexpr auto kSettlePoll = std::chrono::milliseconds(1);
-// A phase takes seconds even under the thread sanitizer; one that has not
-// ended after this long is stuck, and the watchdog prints what every host
-// thread is in and the words of every slot, then ends the program, so that
-// a hang tells what held it before the test runner kills the process.
+// A phase takes seconds even under the thread sanitizer; one (or a set-up
+// or teardown) that has not ended after this long is stuck, and the
+// watchdog prints what every host thread is in and the words of every slot,
+// then ends the program, so that a hang tells what held it before the test
+// runner kills the process.
 constexpr auto kPhaseWatchdog = std::chrono::seconds(60);
 constexpr uint32_t kulWatchdogCalls = 48;  // the simulator's last calls it prints
 constexpr unsigned kulStacksTimeoutS = 30;  // for the debugger that prints the threads' stacks
@@ -486,7 +487,12 @@ TEST_F(StressTest, EveryStartedAcquisitionCompletesOnceAndNothingStaysHeldOrOpen
   uint32_t ulLockTimeouts = 0;
   uint32_t ulRefusedDisconnects = 0;
   for (int32_t r = 0; r < iRounds; ++r) {
-    ASSERT_EQ(SetUpGenie(), 0) << m_sSetupOut;
+    int32_t iSetUp = -1;
+    {
+      const tWatchdog tWatch("a set-up", atThreads, m_tGenie);
+      iSetUp = SetUpGenie();
+    }
+    ASSERT_EQ(iSetUp, 0) << m_sSetupOut;
     for (int32_t p = 0; p < kiPhasesPerRound; ++p) {
       SCOPED_TRACE("round " + std::to_string(r) + ", phase " + std::to_string(p));
       CorSimClearCalls();
