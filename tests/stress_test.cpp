@@ -13,7 +13,7 @@
 //
 // A set-up, phase or teardown that does not end within a minute is stuck: a
 // watchdog then prints what each host thread is in, every lock and slot
-// word, the simulator's last calls and every thread's stack, and ends the
+// word, every thread's stack and the simulator's last calls, and ends the
 // program, so that a rare hang reports itself instead of running into the
 // test runner's time-out.
 //
@@ -332,9 +332,8 @@ uint32_t ExpectFreedTransfersDisconnected(uint32_t ulFrom) {
 }
 
 /* Prints, to the error stream that no capture takes, what the program is
- * stuck in: every host thread's call, the record's and every slot's words,
- * and the simulator's last calls; the words come first, since a call log
- * that a stuck thread keeps locked cannot be read. */
+ * stuck in: every host thread's call, and the record's and every slot's
+ * words. */
 void PrintStuckState(const char *szWhere, const std::vector<tHostThread> &atThreads, const tGenie &tGenieRecord) {
   fprintf(stderr, "stress: watchdog: %s has not ended after %lld s\n", szWhere,
           static_cast<long long>(kPhaseWatchdog.count()));
@@ -355,6 +354,11 @@ void PrintStuckState(const char *szWhere, const std::vector<tHostThread> &atThre
             tWords.lCallbacksIn);
   }
   fflush(stderr);
+}
+
+/* Prints the simulator's last calls.  It needs the simulator's lock, which
+ * a stuck thread may keep, so it comes last. */
+void PrintLastCalls(void) {
   const uint32_t ulCalls = CorSimCallCount();
   for (uint32_t i = ulCalls > kulWatchdogCalls ? ulCalls - kulWatchdogCalls : 0; i < ulCalls; ++i) {
     CorSimCall tCall{};
@@ -367,8 +371,9 @@ void PrintStuckState(const char *szWhere, const std::vector<tHostThread> &atThre
   fflush(stderr);
 }
 
-/* Ends the program with PrintStuckState's report and every thread's stack
- * when the scope it guards has not ended within kPhaseWatchdog. */
+/* Ends the program with PrintStuckState's report, every thread's stack and
+ * the simulator's last calls when the scope it guards has not ended within
+ * kPhaseWatchdog. */
 class tWatchdog {
  public:
   tWatchdog(const char *szWhere, const std::vector<tHostThread> &atThreads, const tGenie &tGenieRecord)
@@ -377,6 +382,7 @@ class tWatchdog {
           if (m_cv.wait_for(lk, kPhaseWatchdog, [this] { return m_bEnded; })) return;
           PrintStuckState(szWhere, atThreads, tGenieRecord);
           PrintThreadStacks(kulStacksTimeoutS);
+          PrintLastCalls();
           abort();
         }) {}
   ~tWatchdog() {
